@@ -1,0 +1,150 @@
+// The creature world: one square floor with a fence, a list of mice and a
+// list of balls, and a background colour.
+//
+// Scene space has z up; the floor is the x-y plane centred on the origin and
+// spans -half_width..half_width along x, -half_depth..half_depth along y.
+// Angles are degrees, headings run from +x toward +y.
+//
+// Mice and balls are allocated one at a time and never released: a record
+// that leaves the World is only unlinked, so pointers to it (a follower's
+// leader, the camera's followed object) stay valid for the whole run.
+// Both lists are pushed at the head and so run newest first.
+#pragma once
+
+#include <cstdint>
+
+struct Vec3 {
+    float x, y, z;
+};
+
+// Mouse life states. No record takes the value 1.
+enum {
+    MOUSE_ACTIVE = 0,
+    MOUSE_RUNNING_DOWN = 2,
+    MOUSE_SPINNING_OUT = 3,
+};
+
+// What a mouse steers by.
+enum {
+    BEHAVIOUR_WANDER = 1,
+    BEHAVIOUR_SEEK_BALL = 2,
+    BEHAVIOUR_FOLLOW = 3,
+};
+
+// Ball life states.
+enum {
+    BALL_ROLLING = 0,
+    BALL_FLYING_OFF = 3,
+};
+
+// Ball kinds, which are also the model drawn.
+enum {
+    BALL_BEACH = 0,
+    BALL_FOOTBALL = 1,
+    BALL_TENNIS = 2,
+    BALL_BOWLING = 3,
+};
+
+struct Mouse {
+    int id;                  // unique, in creation order from 0
+    Vec3 position;           // floor units
+    float heading;           // degrees, direction of travel
+    float wander_heading;    // degrees, eased steering angle of wandering
+    float wander_target;     // degrees, angle wander_heading eases toward
+    Vec3 push;               // floor units/s, velocity from repulsion
+    Vec3 desired_velocity;   // floor units/s, what the steering asks for
+    Vec3 velocity;           // floor units/s, smoothed
+    float walk_phase;        // turns the model's key and tail
+    float speed;             // speed factor of the steering
+    float radius;            // floor units, spacing radius
+    float wall_margin;       // floor units from a wall where wandering turns back
+    float wander_timer;      // seconds since the last random wander turn
+    int state;               // MOUSE_*
+    float held_heading;      // degrees, heading used while drive is 0
+    float drive;             // 0..1 factor on the speed; runs down when leaving
+    float spin_timer;        // seconds spent in MOUSE_SPINNING_OUT
+    int entering;            // 1 until the mouse lies inside the floor
+    Mouse *leader;           // the mouse a follower walks beside, else none
+    int body_colour;         // 0, 1 or 2
+    int behaviour;           // BEHAVIOUR_*
+    Mouse *next;             // next older mouse
+};
+
+// The path points and the position lie in this order in memory: point 0,
+// point 1, position, point 2, point 3. Only x and y of a path point are read.
+struct Ball {
+    int id;                  // unique, in creation order from 0
+    float radius;            // floor units, model scale and shadow size
+    Vec3 path0;              // oldest of the four path points
+    Vec3 path1;
+    Vec3 position;           // z is the height above the floor
+    Vec3 path2;
+    Vec3 path3;              // newest path point
+    Vec3 last_position;      // position at the start of the last step
+    Vec3 push;               // floor units/s, recomputed every step before use
+    float heading;           // degrees, direction of travel
+    float roll;              // degrees, rolling angle
+    int segment;             // path segments begun
+    int segments_per_lap;    // path points per lap
+    float hop_height;        // floor units; 0: the ball does not hop
+    float hop_timer;         // seconds into the current hop
+    float hop_period;        // seconds per hop
+    int state;               // BALL_*
+    float fly_timer;         // seconds spent in BALL_FLYING_OFF
+    float segment_timer;     // seconds into the current path segment
+    float segment_duration;  // seconds per path segment
+    int kind;                // BALL_BEACH .. BALL_BOWLING
+    Ball *next;              // next older ball
+};
+
+struct World {
+    int show_arena;          // non-zero: fence drawn, walls push mice
+    Mouse *mice;             // newest first
+    Ball *balls;             // newest first
+    float background[3];         // red, green, blue clear colour
+    float background_target[3];  // colour background eases toward
+    float half_width;        // floor units along x
+    float half_depth;        // floor units along y
+};
+
+// A uniform float in [0, 1) from rand().
+float random_unit();
+// The conversion random_unit applies to one rand() value r in 0..2^31-1.
+float random_unit_of(int32_t r);
+
+// Sets every World field to its start value; releases nothing.
+void world_reset(World *world, float half_width, float half_depth);
+
+// Allocates a mouse with its start values and pushes it at the head of mice;
+// body_colour, behaviour and leader are left to the caller (zero until set).
+// None, with the World unchanged, if memory runs out.
+Mouse *mouse_create(World *world, float x, float y, float z, float heading, float speed);
+// The first mouse (newest first) whose edge lies within 0.05 of the point.
+Mouse *world_mouse_near(float x, float y, float z, World *world);
+
+// Spawn a mouse unless world_mouse_near refuses the point (or memory runs
+// out, which is handled as a refusal); none if refused.
+Mouse *spawn_wanderer(World *world, float x, float y, float z, float heading);
+Mouse *spawn_runner(World *world, float x, float y, float z, float heading);
+Mouse *spawn_follower(World *world, float x, float y, float z, float heading, Mouse *leader);
+
+// Allocates a ball of a kind 0..3 at a side point 0..3 and pushes it at the
+// head of balls. Draws one random number for its segment duration.
+// None, with the World unchanged, if memory runs out: callers must check.
+Ball *ball_create(World *world, int kind, int side);
+
+// Every active mouse starts to leave.
+void world_send_mice_away(World *world);
+// The last (oldest) mouse of the list, or none.
+Mouse *world_oldest_mouse(World *world);
+// The oldest mouse not already leaving starts to leave; it, or none.
+Mouse *world_send_oldest_mouse_away(World *world);
+// Every ball not already flying off starts to.
+void world_send_balls_off(World *world);
+
+// The record whose next is the given one; none for the head or a stranger.
+Mouse *mouse_predecessor(Mouse *mouse, World *world);
+Ball *ball_predecessor(Ball *ball, World *world);
+
+// The one World of the show, reset at start-up.
+extern World show_world;
