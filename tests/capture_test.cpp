@@ -159,26 +159,32 @@ TEST_F(CaptureTest, AnUndrawnRunTracesWhatADrawnOneDoes)
 TEST_F(CaptureTest, StepTwoHundredFiftySixIsSeenOnTheFirstFrameAfterItsFirstSample)
 {
     // Step 256 starts at sample 256 * 5292, 30.72 s: the first frame that
-    // sees it is the first one strictly later, whatever the frame rate.
+    // sees it is the first one strictly later, whatever the frame rate, and
+    // by then the title has ended. At 2 frames a second the video's frames
+    // lie four steps apart, so the step that ends the title falls between
+    // two of them.
     struct Case {
         int fps;
-        long first_frame;  // the first k with k / fps > 30.72
-    } cases[] = {{75, 2305}, {60, 1844}, {24, 738}};
+        long first_frame;      // the first k with k / fps > 30.72
+        long position_before;  // the song position on the frame before it
+    } cases[] = {{75, 2305, 255}, {60, 1844, 255}, {24, 738, 255}, {2, 62, 254}};
     for (const Case &c : cases) {
-        CaptureOptions o = options(1, 31.0);
+        CaptureOptions o = options(1, 32.0);
         o.fps = c.fps;
         o.no_video = true;
         o.trace_path = path("sync.jsonl");
         run(o);
         std::vector<std::string> lines = read_lines(o.trace_path);
-        ASSERT_EQ((long)lines.size(), 31L * c.fps) << c.fps;
+        ASSERT_EQ((long)lines.size(), 32L * c.fps) << c.fps;
         long first = -1;
         for (size_t k = 0; k < lines.size() && first < 0; k++)
             if (field(lines[k], "song_position") >= 256)
                 first = (long)k;
         EXPECT_EQ(first, c.first_frame) << c.fps << " fps";
-        EXPECT_EQ(field(lines[first - 1], "song_position"), 255) << c.fps << " fps";
+        EXPECT_EQ(field(lines[first - 1], "song_position"), c.position_before) << c.fps << " fps";
         EXPECT_EQ(field(lines[first], "ms"), c.first_frame * 1000 / c.fps);
+        EXPECT_EQ(field(lines[first], "act"), 1) << c.fps << " fps";
+        EXPECT_EQ(field(lines[first], "title_active"), 0) << c.fps << " fps";
     }
 }
 

@@ -200,20 +200,35 @@ void write_trace(FILE *file, int64_t frame, int ms, int mice, int balls)
             (double)show_world.background[1], (double)show_world.background[2]);
 }
 
-// The clock: video frame k at k / fps seconds, sample and millisecond.
+// A song step lasts 5292 audio frames, 0.12 s: the director sees every step
+// only when the show runs at least this many frames a second.
+constexpr int LEAST_SHOW_FPS = 9;
+
+// The clock: the show runs frame i at i / rate seconds, rate being the
+// video's frame rate times the smallest whole number that makes it at
+// least LEAST_SHOW_FPS, so that below that rate the undrawn frames between
+// two video frames keep the director on every step; video frame k is show
+// frame k * per_video.
 struct Clock {
-    int fps;
-    int64_t sample_of(int64_t k) const
+    int rate;       // show frames a second
+    int per_video;  // show frames a video frame
+    explicit Clock(int fps)
+        : rate(fps * ((LEAST_SHOW_FPS + fps - 1) / fps)),
+          per_video((LEAST_SHOW_FPS + fps - 1) / fps)
     {
-        return k * CAPTURE_SAMPLE_RATE / fps;
     }
-    int ms_of(int64_t k) const
+    int64_t sample_of(int64_t i) const
     {
-        return (int)(k * 1000 / fps);
+        return i * CAPTURE_SAMPLE_RATE / rate;
     }
-    // The first frame at or after the sample.
-    int64_t frame_at(int64_t sample) const
+    int ms_of(int64_t i) const
     {
+        return (int)(i * 1000 / rate);
+    }
+    // The first video frame at or after the sample.
+    int64_t video_frame_at(int64_t sample) const
+    {
+        int fps = rate / per_video;
         return (sample * fps + CAPTURE_SAMPLE_RATE - 1) / CAPTURE_SAMPLE_RATE;
     }
 };
@@ -295,12 +310,12 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
     Outputs out;
     bool ok = open_outputs(o, &out);
 
-    const Clock clock{o.fps};
+    const Clock clock(o.fps);
     const bool open_ended = !o.duration_given && (o.escape_at >= 0.0 || o.click_at >= 0.0);
     const int64_t start_sample = sample_of_seconds(o.start);
     const int64_t end_sample = open_ended ? INT64_MAX : sample_of_seconds(o.start + o.duration);
-    const int64_t first_frame = clock.frame_at(start_sample);
-    const int64_t total_frames = open_ended ? -1 : clock.frame_at(end_sample);
+    const int64_t first_video = clock.video_frame_at(start_sample);
+    const int64_t total_frames = open_ended ? -1 : clock.video_frame_at(end_sample);
     const int64_t escape_sample = o.escape_at >= 0.0 ? sample_of_seconds(o.escape_at) : -1;
     const int64_t click_sample = o.click_at >= 0.0 ? sample_of_seconds(o.click_at) : -1;
 
@@ -310,8 +325,8 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
     int64_t mixed = 0, end = 0;
     bool escaped = false;
     stats->acts_played[director.act]++;
-    for (int64_t k = 0; ok; k++) {
-        int64_t sample = clock.sample_of(k);
+    for (int64_t i = 0; ok; i++) {
+        int64_t sample = clock.sample_of(i);
         if (sample >= end_sample) {
             end = end_sample;
             break;
@@ -335,9 +350,10 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
         ok = mix_to(sample, &mixed, start_sample, &out, stats);
         if (!ok)
             break;
-        bool in_section = k >= first_frame;
+        const int64_t k = i / clock.per_video;
+        const bool video_frame = i % clock.per_video == 0 && k >= first_video;
         int periods_left = director.act_periods_left;
-        show_run_frame(clock.ms_of(k), video && in_section ? FRAME_DRAWN : FRAME_UNDRAWN);
+        show_run_frame(clock.ms_of(i), video && video_frame ? FRAME_DRAWN : FRAME_UNDRAWN);
         if (director.act_periods_left > periods_left)
             stats->acts_played[director.act]++;  // the step began an act
 
@@ -346,19 +362,20 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
         stats->most_balls = std::max(stats->most_balls, balls);
         std::string bad = first_non_finite();
         if (!bad.empty()) {
-            fprintf(stderr, "tobuna-capture: at %d ms: %s\n", clock.ms_of(k), bad.c_str());
+            fprintf(stderr, "tobuna-capture: at %d ms: %s\n", clock.ms_of(i), bad.c_str());
             ok = false;
             break;
         }
-        if (in_section) {
-            int64_t frame = k - first_frame;
+        if (video_frame) {
+            int64_t frame = k - first_video;
             if (out.trace)
-                write_trace(out.trace.get(), frame, clock.ms_of(k), mice, balls);
+                write_trace(out.trace.get(), frame, clock.ms_of(i), mice, balls);
             if (video && !(ok = write_frame(o, &out, frame)))
                 break;
             stats->video_frames++;
         }
-        progress_update(&progress, k + 1);
+        if (i % clock.per_video == 0)
+            progress_update(&progress, k + 1);
     }
     if (ok)
         ok = mix_to(std::max(end, start_sample), &mixed, start_sample, &out, stats);
