@@ -107,6 +107,10 @@ Material *material_for(Import *in, unsigned index)
     m->dissolve = source->Get(AI_MATKEY_OPACITY, value) == AI_SUCCESS ? value : 1.0f;
     m->shininess = source->Get(AI_MATKEY_SHININESS, value) == AI_SUCCESS ? value : 0.0f;
     m->shininess = std::fmin(std::fmax(m->shininess, 0.0f), MAX_SHININESS);
+    // An exponent of 0 lights every face with the whole specular colour; the
+    // library's stand-in materials (STL, PLY) come so, white.
+    if (m->shininess == 0.0f)
+        m->specular[0] = m->specular[1] = m->specular[2] = 0.0f;
     unsigned textures = 0;
     for (int type = aiTextureType_DIFFUSE; type <= aiTextureType_UNKNOWN; type++)
         textures += source->GetTextureCount((aiTextureType)type);
