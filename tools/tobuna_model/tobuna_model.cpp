@@ -105,8 +105,8 @@ static int convert(int argc, char **argv)
     if (tool_load_model(&model, in_path, options) != 0)
         return TOOL_BAD_INPUT;
     int status = TOOL_OK;
-    if (split_large_groups(&model, in_path, stdout) != 0 ||
-        check_dump_limits(&model, in_path, options) != 0) {
+    if (check_dump_limits(&model, in_path, options) != 0 ||
+        split_large_groups(&model, in_path, stdout) != 0) {
         status = TOOL_BAD_INPUT;
     } else if (model_check_storable(&model) != 0) {
         fprintf(stderr, "%s: %s\n", in_path, model_last_error());
