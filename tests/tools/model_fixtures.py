@@ -2,7 +2,10 @@
 """Model files for tobuna-model's tests, made rather than shipped.
 
 model_fixtures.py KIND OUT [ARG...]:
-  scan OUT.obj STACKS SLICES   a bumpy closed surface of triangles, no normals
+  scan OUT.obj STACKS SLICES [corner-normals]
+                               a bumpy closed surface of triangles, no normals
+                               (or with a normal written for every corner,
+                               as some exporters do)
   cube OUT.obj                 a cube of six quads, no normals
   parts OUT.obj FACES          two objects of closed surfaces, three groups
                                with their materials (OUT.mtl beside), about
@@ -46,8 +49,10 @@ def surface(stacks, slices, radius, centre, bumps):
     return verts, faces
 
 
-def write_obj(path, parts, mtllib=None):
-    """parts: (object, group, material, verts, faces) with 0-based faces."""
+def write_obj(path, parts, mtllib=None, corner_normals=False):
+    """parts: (object, group, material, verts, faces) with 0-based faces;
+    corner_normals: each corner gets a "vn" line of its own, pointing away
+    from the origin."""
     with open(path, "w") as out:
         if mtllib:
             out.write("mtllib %s\n" % mtllib)
@@ -60,14 +65,23 @@ def write_obj(path, parts, mtllib=None):
             out.write("g %s\n" % group)
             if material:
                 out.write("usemtl %s\n" % material)
-            for f in faces:
-                out.write("f " + " ".join(str(base + i) for i in f) + "\n")
+            for k, f in enumerate(faces):
+                if corner_normals:
+                    for i in f:
+                        x, y, z = verts[i]
+                        r = math.sqrt(x * x + y * y + z * z)
+                        out.write("vn %.6f %.6f %.6f\n" % (x / r, y / r, z / r))
+                    out.write("f " + " ".join("%d//%d" % (base + i, 3 * k + c + 1)
+                                              for c, i in enumerate(f)) + "\n")
+                else:
+                    out.write("f " + " ".join(str(base + i) for i in f) + "\n")
             base += len(verts)
 
 
-def scan(path, stacks, slices):
+def scan(path, stacks, slices, normals=None):
     verts, faces = surface(int(stacks), int(slices), 1.0, (0, 0, 0), 0.06)
-    write_obj(path, [(None, "default", None, verts, faces)])
+    write_obj(path, [(None, "default", None, verts, faces)],
+              corner_normals=normals == "corner-normals")
 
 
 def cube(path):

@@ -188,6 +188,14 @@ roughness() { convert "$1" -crop 40x40+60+60 -colorspace gray -morphology edge d
 awk -v s="$(roughness scan-solid.png)" -v f="$(roughness scan-solid-flat.png)" 'BEGIN { exit !(s < f) }' \
     || fail "the smooth scan is no smoother lit than the flat one"
 
+# An exporter's normal for every corner (85680 of them, over the bound, for
+# 14282 vertices): each distinct one is stored once, and the model converts.
+python3 "$fixtures" scan corners.obj 120 120 corner-normals || fail "corner normals fixture"
+expect 0 "$tool" convert corners.obj corners.dump
+grep -q '^corners.obj: 71398 repeated normals stored once$' out || fail "repeated normals: $(cat out err)"
+expect 0 "$tool" info --json corners.dump
+[ "$(field 'd["normals"]')" = 14282 ] || fail "corner normals: $(field 'd["normals"]') stored"
+
 # The crease: a cube's faces meet at 90 degrees, so at the default 60 each
 # corner keeps three normals (the six face normals, each stored once); a
 # crease over 90 smooths each corner to one normal of its own.

@@ -413,6 +413,8 @@ int assimp_load(Model *model, const char *path)
         *model = Model{};
         return -1;
     }
+    // The library repeats a normal for every vertex that has it.
+    merge_identical_normals(model);
     for (ModelObject *o = model->objects; o; o = o->next)
         if (o->kind == OBJECT_PIVOT && o->groups)
             rejoin_marker(o->groups);

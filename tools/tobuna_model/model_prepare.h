@@ -32,6 +32,10 @@ int assimp_load(Model *model, const char *path);
 // plane's. The added normals are stored once each. 0, or -1 out of memory.
 int fill_normals(Model *model, int mode, double crease_degrees);
 
+// Stores each distinct normal once, keeping the first of each in pool
+// order; returns how many were dropped.
+int merge_identical_normals(Model *model);
+
 // Simplifies the model's mesh objects to at most max_faces faces in all,
 // each group on its own with a share in proportion to its faces; pivot
 // markers and lights stay as they are. Prints the counts before and after

@@ -174,3 +174,23 @@ int fill_normals(Model *model, int mode, double crease_degrees)
     model->normal_count = (int)(total / 3);
     return 0;
 }
+
+int merge_identical_normals(Model *model)
+{
+    NormalPool pool{};
+    std::vector<int> map((size_t)model->normal_count);
+    for (int i = 0; i < model->normal_count; i++) {
+        const float *n = model->normals + 3 * i;
+        map[(size_t)i] = intern(&pool, Vec{n[0], n[1], n[2]});
+    }
+    for (ModelObject *o = model->objects; o; o = o->next)
+        for (ModelGroup *g = o->groups; g; g = g->next)
+            for (ModelFace *f = g->faces; f; f = f->next)
+                for (int c = 0; c < f->corner_count; c++)
+                    if (f->normal_indices[c] >= 0)
+                        f->normal_indices[c] = map[(size_t)f->normal_indices[c]];
+    int before = model->normal_count;
+    memcpy(model->normals, pool.added.data(), sizeof(float) * pool.added.size());
+    model->normal_count = (int)(pool.added.size() / 3);
+    return before - model->normal_count;
+}

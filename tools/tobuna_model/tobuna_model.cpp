@@ -104,6 +104,13 @@ static int convert(int argc, char **argv)
     Model model{};
     if (tool_load_model(&model, in_path, options) != 0)
         return TOOL_BAD_INPUT;
+    // Exporters that write a normal for every corner repeat most of them;
+    // over the format's bound they are stored once each.
+    if (model.normal_count > DUMP_MAX_INDEX + 1) {
+        int merged = merge_identical_normals(&model);
+        if (merged > 0)
+            printf("%s: %d repeated normals stored once\n", in_path, merged);
+    }
     int status = TOOL_OK;
     if (check_dump_limits(&model, in_path, options) != 0 ||
         split_large_groups(&model, in_path, stdout) != 0) {
