@@ -10,6 +10,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -352,8 +353,9 @@ int take_pools(Import *in)
     model->normals = static_cast<float *>(malloc(sizeof(float) * (in->normals.size() + 1)));
     if (!model->vertices || !model->normals)
         return -1;
-    memcpy(model->vertices, in->vertices.data(), sizeof(float) * in->vertices.size());
-    memcpy(model->normals, in->normals.data(), sizeof(float) * in->normals.size());
+    // std::copy: an empty pool has no data to copy from.
+    std::copy(in->vertices.begin(), in->vertices.end(), model->vertices);
+    std::copy(in->normals.begin(), in->normals.end(), model->normals);
     return 0;
 }
 

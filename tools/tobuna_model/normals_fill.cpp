@@ -2,9 +2,9 @@
 // creases, or one per face, each distinct normal stored once.
 #include "model_prepare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -168,8 +168,7 @@ int fill_normals(Model *model, int mode, double crease_degrees)
     auto *grown = static_cast<float *>(realloc(model->normals, sizeof(float) * (total + 1)));
     if (!grown)
         return -1;
-    memcpy(grown + 3 * (size_t)model->normal_count, pool.added.data(),
-           sizeof(float) * pool.added.size());
+    std::copy(pool.added.begin(), pool.added.end(), grown + 3 * (size_t)model->normal_count);
     model->normals = grown;
     model->normal_count = (int)(total / 3);
     return 0;
@@ -190,7 +189,7 @@ int merge_identical_normals(Model *model)
                     if (f->normal_indices[c] >= 0)
                         f->normal_indices[c] = map[(size_t)f->normal_indices[c]];
     int before = model->normal_count;
-    memcpy(model->normals, pool.added.data(), sizeof(float) * pool.added.size());
+    std::copy(pool.added.begin(), pool.added.end(), model->normals);
     model->normal_count = (int)(pool.added.size() / 3);
     return before - model->normal_count;
 }
