@@ -13,25 +13,27 @@
 namespace {
 
 // A group's faces fanned into triangles over its own corner list, each
-// corner a (vertex, normal) pair, so that meshoptimizer keeps normal seams.
+// corner a model vertex with a normal. Kept apart by normal, the corners
+// make meshoptimizer keep normal seams; by vertex alone (each with the first
+// normal it has), they let it collapse across them.
 struct GroupMesh {
     std::vector<std::pair<int, int>> corners;  // model vertex and normal
     std::vector<float> positions;              // 3 per corner
     std::vector<unsigned> indices;             // 3 per triangle
 };
 
-GroupMesh group_mesh(const Model *model, const ModelGroup *g)
+GroupMesh group_mesh(const Model *model, const ModelGroup *g, bool keep_seams)
 {
     GroupMesh mesh;
     std::map<std::pair<int, int>, unsigned> seen;
     auto corner_of = [&](int v, int n) {
-        auto key = std::make_pair(v, n);
+        auto key = std::make_pair(v, keep_seams ? n : 0);
         auto found = seen.find(key);
         if (found != seen.end())
             return found->second;
         auto at = (unsigned)mesh.corners.size();
         seen.emplace(key, at);
-        mesh.corners.push_back(key);
+        mesh.corners.emplace_back(v, n);
         mesh.positions.insert(mesh.positions.end(), model->vertices + 3 * v,
                               model->vertices + 3 * v + 3);
         return at;
@@ -80,26 +82,57 @@ int set_triangles(ModelGroup *g, const GroupMesh &mesh, const std::vector<unsign
     return 0;
 }
 
-// The triangles of a simplified mesh of at most target triangles: the
-// error-bounded simplifier first, the sloppy one when seams hold it back.
+// The error-bounded simplifier's triangles for at most target triangles;
+// it stops short of the target where it cannot collapse further.
 std::vector<unsigned> simplify_mesh(const GroupMesh &mesh, size_t target)
 {
     std::vector<unsigned> out(mesh.indices.size());
     size_t count = meshopt_simplify(out.data(), mesh.indices.data(), mesh.indices.size(),
                                     mesh.positions.data(), mesh.corners.size(), 3 * sizeof(float),
                                     3 * target, 1.0f, 0, nullptr);
-    if (count > 3 * target) {
-        std::vector<unsigned> sloppy(mesh.indices.size());
-        size_t fewer = meshopt_simplifySloppy(
-            sloppy.data(), mesh.indices.data(), mesh.indices.size(), mesh.positions.data(),
-            mesh.corners.size(), 3 * sizeof(float), 3 * target, 1.0f, nullptr);
-        if (fewer > 0) {
-            out.swap(sloppy);
-            count = fewer;
-        }
-    }
     out.resize(count);
     return out;
+}
+
+// Replaces the group's faces by at most target triangles where the
+// simplifiers can: keeping normal seams first, then across them, then the
+// sloppy simplifier (which may also join parts); the fewest triangles that
+// are not none win. -1 out of memory.
+int simplify_group(const Model *model, ModelGroup *g, size_t target)
+{
+    GroupMesh seams = group_mesh(model, g, true);
+    std::vector<unsigned> best = simplify_mesh(seams, target);
+    const GroupMesh *from = &seams;
+    GroupMesh joined;
+    if (best.size() > 3 * target) {
+        joined = group_mesh(model, g, false);
+        std::vector<unsigned> fewer = simplify_mesh(joined, target);
+        if (!fewer.empty() && fewer.size() < best.size()) {
+            best.swap(fewer);
+            from = &joined;
+        }
+    }
+    // The sloppy one gives none for a target too small for its grid: the
+    // target doubles until it gives some.
+    for (size_t t = target; best.size() > 3 * target && 3 * t < best.size(); t *= 2) {
+        std::vector<unsigned> sloppy(joined.indices.size());
+        size_t count = meshopt_simplifySloppy(
+            sloppy.data(), joined.indices.data(), joined.indices.size(), joined.positions.data(),
+            joined.corners.size(), 3 * sizeof(float), 3 * t, 1.0f, nullptr);
+        if (count > 0) {
+            if (count < best.size()) {
+                sloppy.resize(count);
+                best.swap(sloppy);
+                from = &joined;
+            }
+            break;
+        }
+    }
+    if (best.empty())  // a group keeps a face at least
+        best.assign(seams.indices.begin(), seams.indices.begin() + 3);
+    if ((long)(best.size() / 3) >= group_face_count(g))
+        return 0;  // its polygons are fewer than the triangles would be
+    return set_triangles(g, *from, best);
 }
 
 // Drops the vertices and normals that no face uses, keeping pool order.
@@ -181,11 +214,7 @@ int simplify_model(Model *model, long max_faces, const char *path, FILE *notes)
                 target = 1;
             if ((long)target >= group_face_count(g))
                 continue;
-            GroupMesh mesh = group_mesh(model, g);
-            std::vector<unsigned> kept = simplify_mesh(mesh, target);
-            if (kept.empty())  // a group too small to simplify further keeps a triangle
-                kept.assign(mesh.indices.begin(), mesh.indices.begin() + 3);
-            if (set_triangles(g, mesh, kept) != 0) {
+            if (simplify_group(model, g, target) != 0) {
                 fprintf(stderr, "%s: no memory to simplify\n", path);
                 return -1;
             }
@@ -195,5 +224,10 @@ int simplify_model(Model *model, long max_faces, const char *path, FILE *notes)
     ModelCounts after = model_counts(model);
     fprintf(notes, "%s: simplified from %ld faces and %d vertices to %ld faces and %d vertices\n",
             path, before.faces, before.vertices, after.faces, after.vertices);
+    if (after.faces > max_faces)
+        fprintf(notes,
+                "%s: %ld faces over --max-faces %ld: every group keeps a face, and the pivot "
+                "markers and lights all of theirs\n",
+                path, after.faces - max_faces, max_faces);
     return 0;
 }
