@@ -212,13 +212,13 @@ done <<'EOF_CASES'
 --normals flat --crease 100|6
 EOF_CASES
 
-# --max-faces on 98892 triangles in two objects and three groups: under the
+# --max-faces on 100732 triangles in two objects and three groups: under the
 # budget, every object and group kept (a dump file holds its lists in the
 # other order), the bounds within 3 per cent and the silhouette close to the
 # original's.
-python3 "$fixtures" parts parts.obj 100000 || fail "parts fixture"
+python3 "$fixtures" parts parts.obj 102000 || fail "parts fixture"
 expect 0 "$tool" convert parts.obj parts.dump --max-faces 20000
-grep -q '^parts.obj: simplified from 98892 faces and 49452 vertices to [0-9]* faces and [0-9]* vertices$' out \
+grep -q '^parts.obj: simplified from 100732 faces and 50372 vertices to [0-9]* faces and [0-9]* vertices$' out \
     || fail "no simplification report: $(cat out err)"
 expect 0 "$tool" info --json parts.obj
 before=$(field 'sorted((o["name"], sorted((g["name"], g["material"]) for g in o["groups"])) for o in d["objects"])')
