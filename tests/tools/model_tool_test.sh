@@ -408,7 +408,7 @@ fi
 
 # Usage.
 expect 0 "$tool" --help
-grep -q 'tobuna-model convert IN.obj OUT.dump' out || fail "--help"
+grep -q 'tobuna-model convert IN OUT.dump' out || fail "--help"
 expect 0 "$tool" convert --help
 for option in --normals --crease --max-faces --scale --center --floor --default-materials; do
     grep -q -- "^  $option" out || fail "convert --help does not list $option"

@@ -19,7 +19,8 @@ const char model_options_help[] =
     "                         proportion to their faces; pivots and lights stay\n"
     "  --scale S              multiplies every coordinate by S (above 0)\n"
     "  --center               moves the bounding box's centre to the origin\n"
-    "  --floor                with --center: its bottom to y = 0 instead\n"
+    "  --floor                moves the bounding box's bottom to y = 0 and its\n"
+    "                         middle to x = z = 0 (the models are y up)\n"
     "  --default-materials    converts an OBJ file whose material library is\n"
     "                         missing, with a white material for each group\n"
     "                         that names one (a warning each)\n";

@@ -7,7 +7,7 @@
 #include <string_view>
 
 static const char usage_head[] =
-    "usage: tobuna-model convert IN.obj OUT.dump [MODEL OPTION...]\n"
+    "usage: tobuna-model convert IN OUT.dump [MODEL OPTION...]\n"
     "       tobuna-model info [--json] FILE [MODEL OPTION...]\n"
     "       tobuna-model render FILE OUT.png [--mode outlined|solid|wire] [--size WxH]\n"
     "                           [--yaw DEG] [--pitch DEG] [MODEL OPTION...]\n"
@@ -26,7 +26,8 @@ static const char usage_head[] =
     "         (.dae), 3DS or another format the Open Asset Import Library\n"
     "         reads: objects from its nodes (\"pivot_NAME\" and \"point...\" nodes\n"
     "         are pivots and lights), groups from their materials, textures\n"
-    "         ignored. A file without faces is refused\n"
+    "         ignored. A file without faces is refused. convert --help shows\n"
+    "         this text too\n"
     "info     describes a model file (a .dump or any format convert reads):\n"
     "         counts, objects with their kinds, groups and pivots, materials,\n"
     "         pivot points and axes, bounds\n"
@@ -95,11 +96,11 @@ static int convert(int argc, char **argv)
         if (argv[i][0] == '-' && argv[i][1] != '\0')
             return usage_error("unknown option for convert");
         if (path_count == 2)
-            return usage_error("convert takes IN.obj OUT.dump");
+            return usage_error("convert takes IN and OUT.dump");
         paths[path_count++] = argv[i];
     }
     if (path_count != 2)
-        return usage_error("convert takes IN.obj OUT.dump");
+        return usage_error("convert takes IN and OUT.dump");
     const char *in_path = paths[0], *out_path = paths[1];
     Model model{};
     if (tool_load_model(&model, in_path, options) != 0)
