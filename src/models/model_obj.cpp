@@ -1,6 +1,7 @@
 // The Wavefront OBJ/MTL importer. It reads the subset the show's models are
 // written in exactly, and what common exporters write sensibly: faces
-// without normals (one face normal is added for each), negative (relative)
+// without normals (one face normal is added for each, or the caller fills
+// them: OBJ_NORMALS_MISSING), negative (relative)
 // indices, tabs and runs of blanks, faces or materials before any group or
 // object (implicit ones are made), groups without a material (a default
 // white one). Indices and numbers are checked where they are read, and a
@@ -393,10 +394,12 @@ int face_line(ObjParse *parse, std::string_view rest)
             int total = n + 1;
             while (!next_word(rest).empty())
                 total++;
-            return fail(parse, ("face of " + std::to_string(total) +
-                                " corners; a dump face holds at most 255 (split it into smaller "
-                                "faces, or triangulate it, in the modelling tool)")
-                                   .c_str());
+            return fail(parse,
+                        ("face of " + std::to_string(total) +
+                         " corners; a dump face holds at most " + std::to_string(DUMP_MAX_CORNERS) +
+                         " (split it into smaller faces, or triangulate it, in the "
+                         "modelling tool)")
+                            .c_str());
         }
         if (parse_corner(parse, corner, &vertices[n], &normals[n]) != 0)
             return -1;
