@@ -1,10 +1,9 @@
 // The Wavefront OBJ/MTL importer. It reads the subset the show's models are
 // written in exactly, and what common exporters write sensibly: faces
 // without normals (one face normal is added for each, or the caller fills
-// them: OBJ_NORMALS_MISSING), negative (relative)
-// indices, tabs and runs of blanks, faces or materials before any group or
-// object (implicit ones are made), groups without a material (a default
-// white one). Indices and numbers are checked where they are read, and a
+// them: OBJ_NORMALS_MISSING), negative (relative) indices, tabs and runs of
+// blanks, faces or materials before any group or object (implicit ones are
+// made), groups without a material (a default white one). Indices and numbers are checked where they are read, and a
 // bad line fails the whole import with "FILE:LINE: reason".
 #include "models/model_local.h"
 
