@@ -10,7 +10,9 @@ model_fixtures.py KIND OUT [ARG...]:
   parts OUT.obj FACES          two objects of closed surfaces, three groups
                                with their materials (OUT.mtl beside), about
                                FACES triangles in all, no normals
-  gltf OUT.gltf|OUT.glb        two nodes (one moved), two materials
+  gltf OUT.gltf|OUT.glb [textured]
+                               two nodes (one moved), two materials (the
+                               first with a texture image that is not there)
   ply OUT.ply                  an ASCII octahedron without normals
   stl OUT.stl                  a binary STL octahedron, facet normals
   dump-gltf IN.dump OUT.gltf   a dump model exported as glTF: a node per
@@ -164,7 +166,7 @@ def save_gltf(path, doc, buffer):
             json.dump(doc, out)
 
 
-def gltf(path):
+def gltf(path, textured=None):
     """A box node and an octahedron node moved up by 2, a material each."""
     chunks = Chunks()
     box = [(x, y, z) for x in (-1, 1) for y in (-1, 1) for z in (-1, 1)]
@@ -182,7 +184,12 @@ def gltf(path):
                  {"name": "gold", "pbrMetallicRoughness": {"baseColorFactor": [1, 0.8, 0.1, 1]}}]
     nodes = [{"name": "crate", "mesh": 0},
              {"name": "jewel", "mesh": 1, "translation": [0, 2, 0]}]
-    save_gltf(path, *gltf_document(nodes, meshes, materials, chunks.list))
+    doc, buffer = gltf_document(nodes, meshes, materials, chunks.list)
+    if textured == "textured":
+        doc["images"] = [{"uri": "wood.png"}]
+        doc["textures"] = [{"source": 0}]
+        materials[0]["pbrMetallicRoughness"]["baseColorTexture"] = {"index": 0}
+    save_gltf(path, doc, buffer)
 
 
 OCTA = [(1, 0, 0), (-1, 0, 0), (0, 1, 0), (0, -1, 0), (0, 0, 1), (0, 0, -1)]

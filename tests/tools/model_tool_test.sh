@@ -328,6 +328,12 @@ expect 0 "$tool" info --json two.glb
     || fail "glTF base colour: $(cat out)"
 [ "$(field 'f(d["bounds"]["max"])')" = "[1.0, 3.0, 1.0]" ] || fail "the node's move is lost"
 
+# Textures are ignored, with a note; the material keeps its colour.
+python3 "$fixtures" gltf textured.gltf textured || fail "textured glTF fixture"
+expect 0 "$tool" convert textured.gltf textured.dump
+grep -qxF 'textured.gltf: note: the textures of material "blue" are ignored; it is drawn in its flat colours' err \
+    || fail "no note of the texture: $(cat err)"
+
 # Whatever the format, a file without faces is refused, naming the format.
 printf 'v 0 0 0\nv 1 0 0\n' >points.obj
 printf 'just some notes\n' >notes.txt
