@@ -328,6 +328,13 @@ expect 0 "$tool" info --json two.glb
     || fail "glTF base colour: $(cat out)"
 [ "$(field 'f(d["bounds"]["max"])')" = "[1.0, 3.0, 1.0]" ] || fail "the node's move is lost"
 
+# A node named "point..." is a light, as an OBJ object of that name is.
+sed 's/"jewel"/"pointLamp"/' two.gltf >lamp.gltf
+expect 0 "$tool" convert lamp.gltf lamp.dump
+expect 0 "$tool" info --json lamp.dump
+[ "$(field 'd["has_lights"], sorted((o["name"], o["kind"]) for o in d["objects"])')" = \
+  "(True, [('crate', 'mesh'), ('pointLamp', 'light')])" ] || fail "glTF light: $(cat out)"
+
 # Textures are ignored, with a note; the material keeps its colour.
 python3 "$fixtures" gltf textured.gltf textured || fail "textured glTF fixture"
 expect 0 "$tool" convert textured.gltf textured.dump
