@@ -3,8 +3,9 @@
 // without normals (one face normal is added for each, or the caller fills
 // them: OBJ_NORMALS_MISSING), negative (relative) indices, tabs and runs of
 // blanks, faces or materials before any group or object (implicit ones are
-// made), groups without a material (a default white one). Indices and numbers are checked where they are read, and a
-// bad line fails the whole import with "FILE:LINE: reason".
+// made), groups without a material (a default white one). Indices and
+// numbers are checked where they are read, and a bad line fails the whole
+// import with "FILE:LINE: reason".
 #include "models/model_local.h"
 
 #include <cerrno>
