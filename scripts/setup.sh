@@ -6,11 +6,13 @@
 build_packages="cmake make g++ pkg-config libsdl1.2-compat-dev libgl-dev libglu1-mesa-dev
                 libgl1-mesa-dri libegl-dev libegl-mesa0 libpng-dev
                 libgtest-dev libbenchmark-dev
-                libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libx11-dev"
+                libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libx11-dev
+                libassimp-dev libmeshoptimizer-dev"
 # Packages running the test suite needs on top.
 # clang builds the fuzz targets; valgrind runs the leak check; clang-format
 # and clang-tidy make the static checks; ffmpeg checks the capture's MP4;
-# python3 drives the song player's tests; the rest checks the package and
+# python3 drives the song player's tests and makes the model tool's test
+# models; the rest checks the package and
 # runs the screensaver daemon.
 test_packages="xvfb xauth xdotool imagemagick sox clang libclang-rt-14-dev ffmpeg python3
                valgrind clang-format-14 clang-tidy-14

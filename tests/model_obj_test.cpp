@@ -126,6 +126,24 @@ TEST(ObjFaces, EveryFaceWithoutNormalsGetsItsOwn)
     model_free(&m);
 }
 
+TEST(ObjFaces, MissingNormalsCanBeLeftToTheCaller)
+{
+    // With OBJ_NORMALS_MISSING the corners without a normal keep -1 and the
+    // pool holds the text's normals only; the model is not storable so.
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1 2 3\nf 1//1 3 2//1\n";
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    Model m{};
+    ASSERT_EQ(model_parse_obj(&m, buffer.data(), nullptr, nullptr, OBJ_NORMALS_MISSING), 0)
+        << model_last_error();
+    EXPECT_EQ(m.normal_count, 1);
+    const ModelFace *second = m.objects->groups->faces, *first = second->next;
+    EXPECT_EQ(indices(first->normal_indices, 3), (std::vector<int>{-1, -1, -1}));
+    EXPECT_EQ(indices(second->normal_indices, 3), (std::vector<int>{0, -1, 0}));
+    EXPECT_EQ(model_check_storable(&m), -1);
+    model_free(&m);
+}
+
 // A text of the usual nesting with lines separated by sep.
 std::string nested(const char *sep)
 {
@@ -177,7 +195,7 @@ TEST(ObjText, LineSeparatorsCommentsAndBlankLines)
 TEST(ObjText, ErrorsNameTheLine)
 {
     struct {
-        const char *text;
+        std::string text;
         const char *message;
     } cases[] = {
         {"v 0 0 0\nv 1 0 0\nf 1 2 3\n",
@@ -192,6 +210,16 @@ TEST(ObjText, ErrorsNameTheLine)
         {"o a\ng b\nusemtl nothing\n",
          "OBJ text:3: material \"nothing\" is not in the material libraries"},
         {"f\n", "OBJ text:1: face without corners"},
+        {"v 0 0 0\nf" +
+             [] {
+                 std::string corners;
+                 for (int i = 0; i < 300; i++)
+                     corners += " 1";
+                 return corners;
+             }() +
+             "\n",
+         "OBJ text:2: face of 300 corners; a dump face holds at most 255 (split it into smaller "
+         "faces, or triangulate it, in the modelling tool)"},
         {"mtllib /nonexistent/lib.mtl\n",
          "OBJ text:1: cannot open material library \"/nonexistent/lib.mtl\""},
         {"mtllib\n", "OBJ text:1: mtllib needs a file name"},

@@ -213,6 +213,57 @@ TEST(DumpWrite, ModelsOutsideTheFormatAreRefusedAndNothingIsWritten)
     }
 }
 
+// A model of one triangle in one group, its pools of the given sizes and
+// the triangle's last corner at the last vertex and normal.
+Model *pool_model(int vertices, int normals, int faces)
+{
+    auto *m = static_cast<Model *>(calloc(1, sizeof(Model)));
+    m->vertex_count = vertices;
+    m->normal_count = normals;
+    m->vertices = static_cast<float *>(calloc(3 * (size_t)vertices, sizeof(float)));
+    m->normals = static_cast<float *>(calloc(3 * (size_t)normals, sizeof(float)));
+    m->materials = static_cast<Material *>(calloc(1, sizeof(Material)));
+    strcpy(m->materials->name, "m");
+    m->objects = static_cast<ModelObject *>(calloc(1, sizeof(ModelObject)));
+    m->objects->kind = OBJECT_MESH;
+    strcpy(m->objects->name, "o");
+    ModelGroup *g = m->objects->groups = static_cast<ModelGroup *>(calloc(1, sizeof(ModelGroup)));
+    strcpy(g->name, "g");
+    g->material = m->materials;
+    for (int i = 0; i < faces; i++) {
+        auto *f = static_cast<ModelFace *>(calloc(1, sizeof(ModelFace)));
+        f->corner_count = 3;
+        f->vertex_indices = static_cast<int *>(calloc(3, sizeof(int)));
+        f->normal_indices = static_cast<int *>(calloc(3, sizeof(int)));
+        f->vertex_indices[2] = vertices - 1;
+        f->normal_indices[2] = normals - 1;
+        f->next = g->faces;
+        g->faces = f;
+    }
+    return m;
+}
+
+TEST(DumpWrite, PoolsAndGroupsBeyondTheFormatAreNamedAsLimits)
+{
+    struct {
+        int vertices, normals, faces;
+        const char *reason;  // empty: storable
+    } cases[] = {
+        {65536, 65536, 65535, ""},
+        {65537, 3, 1, "65537 vertices; a dump model holds at most 65536"},
+        {3, 70000, 1, "70000 normals; a dump model holds at most 65536"},
+        {3, 3, 65536,
+         "group \"g\" of object \"o\" has 65536 faces; a dump group holds at most 65535"},
+    };
+    for (auto &c : cases) {
+        Model *m = pool_model(c.vertices, c.normals, c.faces);
+        EXPECT_EQ(model_check_storable(m), c.reason[0] ? -1 : 0) << c.reason;
+        EXPECT_EQ(std::string(model_last_error()), c.reason);
+        model_free(m);
+        free(m);
+    }
+}
+
 TEST(DumpWrite, NoModelOrNoFile)
 {
     EXPECT_EQ(model_save_dump(nullptr, temp_path("none.dump").c_str()), -1);

@@ -1,10 +1,11 @@
 // The Wavefront OBJ/MTL importer. It reads the subset the show's models are
 // written in exactly, and what common exporters write sensibly: faces
-// without normals (one face normal is added for each), negative (relative)
-// indices, tabs and runs of blanks, faces or materials before any group or
-// object (implicit ones are made), groups without a material (a default
-// white one). Indices and numbers are checked where they are read, and a
-// bad line fails the whole import with "FILE:LINE: reason".
+// without normals (one face normal is added for each, or the caller fills
+// them: OBJ_NORMALS_MISSING), negative (relative) indices, tabs and runs of
+// blanks, faces or materials before any group or object (implicit ones are
+// made), groups without a material (a default white one). Indices and
+// numbers are checked where they are read, and a bad line fails the whole
+// import with "FILE:LINE: reason".
 #include "models/model_local.h"
 
 #include <cerrno>
@@ -389,8 +390,17 @@ int face_line(ObjParse *parse, std::string_view rest)
     int vertices[DUMP_MAX_CORNERS], normals[DUMP_MAX_CORNERS];
     int n = 0;
     for (std::string_view corner = next_word(rest); !corner.empty(); corner = next_word(rest)) {
-        if (n == DUMP_MAX_CORNERS)
-            return fail(parse, "face of more than 255 corners");
+        if (n == DUMP_MAX_CORNERS) {
+            int total = n + 1;
+            while (!next_word(rest).empty())
+                total++;
+            return fail(parse,
+                        ("face of " + std::to_string(total) +
+                         " corners; a dump face holds at most " + std::to_string(DUMP_MAX_CORNERS) +
+                         " (split it into smaller faces, or triangulate it, in the "
+                         "modelling tool)")
+                            .c_str());
+        }
         if (parse_corner(parse, corner, &vertices[n], &normals[n]) != 0)
             return -1;
         n++;
@@ -550,7 +560,8 @@ int model_parse_mtl(Model *model, char *text)
     return parse_mtl_text(model, text, "MTL text");
 }
 
-int model_parse_obj(Model *model, char *text, char *mtl_text, const char *obj_path)
+int model_parse_obj(Model *model, char *text, char *mtl_text, const char *obj_path,
+                    int missing_normals)
 {
     ObjParse parse{};
     parse.model = model;
@@ -575,14 +586,15 @@ int model_parse_obj(Model *model, char *text, char *mtl_text, const char *obj_pa
     if (for_each_line(text, &parse.line,
                       [&](std::string_view line) { return obj_line(&parse, line); }) != 0)
         return model_fail(model);
-    if (add_face_normals(model) != 0 || give_default_materials(model) != 0)
+    if ((missing_normals == OBJ_FACE_NORMALS && add_face_normals(model) != 0) ||
+        give_default_materials(model) != 0)
         return model_fail(model);
     model_link_pivots(model);
     model_clear_error();
     return 0;
 }
 
-int model_load_obj(Model *model, const char *path)
+int model_load_obj(Model *model, const char *path, int missing_normals)
 {
     size_t length;
     char *text = model_read_file(path, &length);
@@ -595,7 +607,7 @@ int model_load_obj(Model *model, const char *path)
         free(text);
         return -1;
     }
-    int result = model_parse_obj(model, text, nullptr, path);
+    int result = model_parse_obj(model, text, nullptr, path, missing_normals);
     free(text);
     return result;
 }

@@ -69,6 +69,18 @@ static int check_group(const Model *model, const ModelObject *o, const ModelGrou
         }
         for (int i = 0; i < f->corner_count; i++) {
             int v = f->vertex_indices[i], n = f->normal_indices[i];
+            // An index inside its pool but above the format's reach is a limit
+            // of the format, not a fault of the model.
+            if (v > DUMP_MAX_INDEX && v < model->vertex_count) {
+                model_set_error("%d vertices; a dump model holds at most %d", model->vertex_count,
+                                DUMP_MAX_INDEX + 1);
+                return -1;
+            }
+            if (n > DUMP_MAX_INDEX && n < model->normal_count) {
+                model_set_error("%d normals; a dump model holds at most %d", model->normal_count,
+                                DUMP_MAX_INDEX + 1);
+                return -1;
+            }
             if (v < 0 || v >= model->vertex_count || v > DUMP_MAX_INDEX) {
                 model_set_error("group \"%s\" has vertex index %d outside the %d vertices", g->name,
                                 v, model->vertex_count);
@@ -82,7 +94,9 @@ static int check_group(const Model *model, const ModelObject *o, const ModelGrou
         }
     }
     if (faces > DUMP_MAX_FACES) {
-        model_set_error("group \"%s\" has %ld faces (at most %d)", g->name, faces, DUMP_MAX_FACES);
+        model_set_error(
+            "group \"%s\" of object \"%s\" has %ld faces; a dump group holds at most %d", g->name,
+            o->name, faces, DUMP_MAX_FACES);
         return -1;
     }
     return 0;

@@ -128,15 +128,22 @@ ModelObject *model_find_object(Model *model, const char *name);
 // cleared.
 void model_free(Model *model);
 
+// What the OBJ importer does with face corners that name no normal.
+enum {
+    OBJ_FACE_NORMALS = 0,     // each such face gets one normal of its own plane
+    OBJ_NORMALS_MISSING = 1,  // such corners keep normal index -1, for the caller to fill
+};
+
 // Reads an OBJ file and the material libraries it names: 0, or -1 (the
 // reason in model_last_error) with the model empty. A NUL byte in any of
 // the files is an error that names its line and byte offset.
-int model_load_obj(Model *model, const char *path);
+int model_load_obj(Model *model, const char *path, int missing_normals = OBJ_FACE_NORMALS);
 // Builds the model from NUL-terminated OBJ text, which is cut into lines in
 // place. mtl_text, when given, serves every "mtllib" line; otherwise each
 // library is opened by name from the working directory, then beside
 // obj_path. obj_path (may be none) also names the text in messages.
-int model_parse_obj(Model *model, char *text, char *mtl_text, const char *obj_path);
+int model_parse_obj(Model *model, char *text, char *mtl_text, const char *obj_path,
+                    int missing_normals = OBJ_FACE_NORMALS);
 // Adds the materials of NUL-terminated MTL text (cut in place) to the model.
 int model_parse_mtl(Model *model, char *text);
 

@@ -20,8 +20,10 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = tobuna ] || fail "Package is $(field Package)"
 [ "$(field Section)" = graphics ] || fail "Section is $(field Section)"
 depends=$(field Depends)
-# The libraries the binaries link, as dpkg-shlibdeps found them.
-for dep in libsdl1.2 libglu1 libopengl0 libpng16 libavformat libavcodec libavutil libswscale libx11-6 libc6; do
+# The libraries the binaries link, as dpkg-shlibdeps found them (assimp and
+# meshoptimizer for tobuna-model's formats and simplification).
+for dep in libsdl1.2 libglu1 libopengl0 libpng16 libavformat libavcodec libavutil libswscale libx11-6 libc6 \
+           libassimp5 libmeshoptimizer2d; do
     case $depends in *"$dep"*) ;; *) fail "Depends lacks $dep: $depends" ;; esac
 done
 [ "$(field Description | wc -l)" -gt 3 ] || fail "no long description"

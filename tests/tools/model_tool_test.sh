@@ -46,10 +46,6 @@ expect 1 "$tool" convert bad.obj out.dump
 grep -q '^bad.obj:3: vertex index in "7" is outside the vertices$' err || fail "bad index message: $(cat err)"
 [ ! -e out.dump ] || fail "a refused conversion wrote a file"
 
-printf 'v 40000 0 0\nf 1 1 1\n' >huge.obj
-expect 1 "$tool" convert huge.obj out.dump
-grep -q '^huge.obj: vertex 1 has a coordinate of magnitude above 32766$' err || fail "magnitude message: $(cat err)"
-[ ! -e out.dump ] || fail "a model outside the limits was written"
 
 # Text after a NUL byte would be lost: the NUL is an error naming its offset,
 # and so any binary file is refused.
@@ -148,6 +144,259 @@ expect 2 "$tool" scene "$tmp/x.png" "$tmp/y.png"
 expect 1 "$tool" scene "$tmp/x.png" --steps 1   # no data/ here
 grep -q '^data/hiiri.dump: cannot open' err || fail "scene without data: $(cat err)"
 
+# Models as people have them: scans without normals, big exports, missing
+# material libraries and formats other than OBJ. The fixtures are made here.
+fixtures="$src/tests/tools/model_fixtures.py"
+# field EXPR: a value of the JSON in $tmp/out (info --json), d being the
+# object and f(LIST) its numbers as floats rounded to 4 places.
+field() {
+    python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); f = lambda v: [round(float(x), 4) + 0 for x in v]; print(eval(sys.argv[2]))' \
+        "$tmp/out" "$1"
+}
+# silhouette PNG MASK: the picture's pixels that are not background, black on white.
+silhouette() { convert "$1" -fill black +opaque '#CCCCCC' -fill white -opaque '#CCCCCC' "$2"; }
+# differing MASK MASK: how many pixels two masks differ in.
+differing() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# black MASK: how many pixels a mask covers.
+black() { pixels "$1" '#000000'; }
+
+# A scan: one closed surface of 71820 triangles and 35912 vertices without
+# normals. Smooth normals keep the pool near the vertex count, and the one
+# group, over what a dump group holds, is stored as two of its name.
+python3 "$fixtures" scan scan.obj 190 190 || fail "scan fixture"
+expect 0 "$tool" convert scan.obj scan.dump
+grep -q '^scan.obj: group "default" of object "default" has 71820 faces; it is stored as 2 groups of that name, as a dump group holds at most 65535$' out \
+    || fail "the split of a large group is not reported: $(cat out err)"
+expect 0 "$tool" info --json scan.dump
+[ "$(field 'd["faces"]')" = 71820 ] || fail "scan faces: $(field 'd["faces"]')"
+[ "$(field 'd["vertices"]')" = 35912 ] || fail "scan vertices: $(field 'd["vertices"]')"
+[ "$(field '[g["name"] for g in d["objects"][0]["groups"]]')" = "['default', 'default']" ] || fail "scan groups"
+normals=$(field 'd["normals"]')
+[ "$normals" -ge 35912 ] && [ "$normals" -le 37000 ] || fail "scan normal pool of $normals, not near its 35912 vertices"
+# Its flat version (drawn, as it cannot be stored) has the same outlined look:
+# outlines come from the shape, not the normals.
+expect 0 "$tool" render scan.dump scan-smooth.png --size 160x160
+expect 0 "$tool" render scan.obj scan-flat.png --size 160x160 --normals flat
+silhouette scan-smooth.png smooth-mask.png
+silhouette scan-flat.png flat-mask.png
+[ "$(differing scan-smooth.png scan-flat.png)" -lt 64 ] || fail "smooth and flat scans draw differently outlined"
+# Lit, the smooth one has no facets: neighbouring pixels of the sphere's
+# middle differ little, where the flat one's steps show.
+expect 0 "$tool" render scan.dump scan-solid.png --size 160x160 --mode solid
+expect 0 "$tool" render scan.obj scan-solid-flat.png --size 160x160 --mode solid --normals flat
+roughness() { convert "$1" -crop 40x40+60+60 -colorspace gray -morphology edge diamond:1 -format '%[fx:mean]' info:; }
+awk -v s="$(roughness scan-solid.png)" -v f="$(roughness scan-solid-flat.png)" 'BEGIN { exit !(s < f) }' \
+    || fail "the smooth scan is no smoother lit than the flat one"
+
+# An exporter's normal for every corner (85680 of them, over the bound, for
+# 14282 vertices): each distinct one is stored once, and the model converts.
+python3 "$fixtures" scan corners.obj 120 120 corner-normals || fail "corner normals fixture"
+expect 0 "$tool" convert corners.obj corners.dump
+grep -q '^corners.obj: 71398 repeated normals stored once$' out || fail "repeated normals: $(cat out err)"
+expect 0 "$tool" info --json corners.dump
+[ "$(field 'd["normals"]')" = 14282 ] || fail "corner normals: $(field 'd["normals"]') stored"
+
+# The crease: a cube's faces meet at 90 degrees, so at the default 60 each
+# corner keeps three normals (the six face normals, each stored once); a
+# crease over 90 smooths each corner to one normal of its own.
+python3 "$fixtures" cube cube.obj || fail "cube fixture"
+while IFS='|' read -r options want; do
+    # shellcheck disable=SC2086
+    expect 0 "$tool" info --json cube.obj $options
+    [ "$(field 'd["normals"]')" = "$want" ] || fail "cube with '$options': $(field 'd["normals"]') normals, not $want"
+done <<'EOF_CASES'
+|6
+--crease 89|6
+--crease 100|8
+--normals flat|6
+--normals flat --crease 100|6
+EOF_CASES
+
+# --max-faces on 100732 triangles in two objects and three groups: under the
+# budget, every object and group kept (a dump file holds its lists in the
+# other order), the bounds within 3 per cent and the silhouette close to the
+# original's.
+python3 "$fixtures" parts parts.obj 102000 || fail "parts fixture"
+expect 0 "$tool" convert parts.obj parts.dump --max-faces 20000
+grep -q '^parts.obj: simplified from 100732 faces and 50372 vertices to [0-9]* faces and [0-9]* vertices$' out \
+    || fail "no simplification report: $(cat out err)"
+expect 0 "$tool" info --json parts.obj
+before=$(field 'sorted((o["name"], sorted((g["name"], g["material"]) for g in o["groups"])) for o in d["objects"])')
+box_before=$(field 'd["bounds"]["min"] + d["bounds"]["max"]')
+expect 0 "$tool" info --json parts.dump
+faces=$(field 'd["faces"]')
+[ "$faces" -le 20000 ] && [ "$faces" -ge 15000 ] || fail "simplified to $faces faces, not just under 20000"
+[ "$(field 'sorted((o["name"], sorted((g["name"], g["material"]) for g in o["groups"])) for o in d["objects"])')" = "$before" ] \
+    || fail "simplification lost objects or groups: $before"
+python3 -c 'import sys; a = eval(sys.argv[1]); b = eval(sys.argv[2]); ext = [a[i + 3] - a[i] for i in range(3)]; sys.exit(any(abs(a[i] - b[i]) > 0.03 * ext[i % 3] for i in range(6)))' \
+    "$box_before" "$(field 'd["bounds"]["min"] + d["bounds"]["max"]')" || fail "simplification moved the bounds"
+for mode in outlined solid; do
+    expect 0 "$tool" render parts.obj parts-$mode.png --size 200x200 --mode $mode
+    expect 0 "$tool" render parts.dump parts-small-$mode.png --size 200x200 --mode $mode
+done
+silhouette parts-outlined.png parts-mask.png
+silhouette parts-small-outlined.png parts-small-mask.png
+covered=$(black parts-mask.png) off=$(differing parts-mask.png parts-small-mask.png)
+[ $((off * 50)) -lt "$covered" ] || fail "simplified silhouette differs in $off of $covered pixels"
+expect 0 "$tool" convert parts.obj parts-same.dump --max-faces 200000
+grep -q 'within --max-faces 200000; not simplified' out || fail "a model within the budget: $(cat out)"
+
+# Models beyond the format's limits: the limit, the count, the bound and
+# what to try; status 1 and nothing written.
+python3 "$fixtures" scan bigv.obj 260 270 || fail "vertex fixture"
+printf 'v 40000 0 0\nf 1 1 1\n' >huge.obj
+printf 'v -40000 0 0\nv 40000 0 0\nv 0 1 0\nf 1 2 3\n' >wide.obj
+python3 -c 'import math
+print("\n".join("v %f %f 0" % (math.cos(k / 50), math.sin(k / 50)) for k in range(300)))
+print("f " + " ".join(str(k + 1) for k in range(300)))' >round.obj
+while IFS='|' read -r file options message; do
+    rm -f out.dump
+    # shellcheck disable=SC2086
+    expect 1 "$tool" convert "$file" out.dump $options
+    grep -qE "^$message\$" err || fail "$file $options: $(cat err)"
+    [ ! -e out.dump ] || fail "$file $options: a refused model was written"
+done <<'EOF_CASES'
+bigv.obj||bigv.obj: 69932 vertices; a dump model holds at most 65536 \(try --max-faces [0-9]+\)
+scan.obj|--normals flat|scan.obj: 71820 normals; a dump model holds at most 65536 \(try --normals smooth, or --max-faces [0-9]+\)
+round.obj||round.obj:301: face of 300 corners; a dump face holds at most 255 \(split it into smaller faces, or triangulate it, in the modelling tool\)
+huge.obj||huge.obj: coordinates reach 40000; a dump model holds magnitudes up to 32766 \(try --center, or --scale 0.5\)
+wide.obj||wide.obj: coordinates reach 40000; a dump model holds magnitudes up to 32766 \(try --scale 0.5\)
+EOF_CASES
+# What the messages suggest works.
+hint=$("$tool" convert bigv.obj out.dump 2>&1 | sed -n 's/.*(try \(--max-faces [0-9]*\))$/\1/p')
+# shellcheck disable=SC2086
+expect 0 "$tool" convert bigv.obj out.dump $hint
+[ -s out.dump ] || fail "the suggested $hint did not bring the model within the limits: $(cat err)"
+expect 0 "$tool" convert wide.obj out.dump --scale 0.5
+
+# Fitting to the show's units: scale, centre, floor (a 2 x 4 x 2 model whose
+# box runs from y = -1 to 3).
+python3 "$fixtures" gltf two.gltf || fail "glTF fixture"
+while IFS='|' read -r options bounds; do
+    # shellcheck disable=SC2086
+    expect 0 "$tool" info --json two.gltf $options
+    [ "$(field 'f(d["bounds"]["min"] + d["bounds"]["max"])')" = "$bounds" ] \
+        || fail "bounds with $options: $(field 'd["bounds"]')"
+done <<'EOF_CASES'
+--scale 1|[-1.0, -1.0, -1.0, 1.0, 3.0, 1.0]
+--scale 2|[-2.0, -2.0, -2.0, 2.0, 6.0, 2.0]
+--center|[-1.0, -2.0, -1.0, 1.0, 2.0, 1.0]
+--floor|[-1.0, 0.0, -1.0, 1.0, 4.0, 1.0]
+--center --floor --scale 0.5|[-0.5, 0.0, -0.5, 0.5, 2.0, 0.5]
+EOF_CASES
+
+# A material library that is not there: named with the places looked in;
+# --default-materials converts with white stand-ins, warning for each.
+mkdir -p sub
+printf 'mtllib missing.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nusemtl red\nf 1 2 3\ng b\nusemtl green\nf 1 3 2\n' >sub/nolib.obj
+rm -f out.dump
+expect 1 "$tool" convert sub/nolib.obj out.dump
+grep -qF 'sub/nolib.obj:1: material library "missing.mtl" not found; looked for missing.mtl and sub/missing.mtl (put it there, or convert with --default-materials to draw its materials white)' err \
+    || fail "missing library message: $(cat err)"
+[ ! -e out.dump ] || fail "a model without its library was written"
+expect 0 "$tool" convert sub/nolib.obj out.dump --default-materials
+for m in red green; do
+    grep -qF "sub/nolib.obj: warning: material \"$m\" is in no library that could be opened (\"missing.mtl\"); it is drawn white" err \
+        || fail "no warning for $m: $(cat err)"
+done
+expect 0 "$tool" info --json out.dump
+[ "$(field 'sorted((m["name"], f(m["diffuse"])) for m in d["materials"])')" = "[('green', [1.0, 1.0, 1.0, 1.0]), ('red', [1.0, 1.0, 1.0, 1.0])]" ] \
+    || fail "stand-in materials: $(cat out)"
+
+# Other formats: glTF (text and binary), PLY and STL are converted, read back
+# and drawn; nodes become objects (moved by their transforms), materials
+# groups with their colours.
+python3 "$fixtures" gltf two.glb && python3 "$fixtures" ply octa.ply && python3 "$fixtures" stl octa.stl \
+    || fail "format fixtures"
+while IFS='|' read -r file objects faces normals; do
+    expect 0 "$tool" convert "$file" "$file.dump"
+    expect 0 "$tool" info --json "$file.dump"
+    [ "$(field 'sorted((o["name"], [g["material"] for g in o["groups"]]) for o in d["objects"])')" = "$objects" ] \
+        || fail "$file objects: $(cat out)"
+    [ "$(field 'd["faces"], d["normals"]')" = "($faces, $normals)" ] || fail "$file counts: $(cat out)"
+    expect 0 "$tool" render "$file" "$file.png" --size 96x96
+    expect 0 "$tool" render "$file.dump" "$file-back.png" --size 96x96
+    [ "$(differing "$file.png" "$file-back.png")" -lt 20 ] || fail "$file draws otherwise read back"
+done <<'EOF_CASES'
+two.gltf|[('crate', ['blue']), ('jewel', ['gold'])]|20|14
+two.glb|[('crate', ['blue']), ('jewel', ['gold'])]|20|14
+octa.ply|[('octa', ['material_0'])]|8|8
+octa.stl|[('octa', ['DefaultMaterial'])]|8|8
+EOF_CASES
+expect 0 "$tool" info --json two.glb
+[ "$(field '[f(m["diffuse"]) for m in d["materials"] if m["name"] == "gold"]')" = "[[1.0, 0.8, 0.1, 1.0]]" ] \
+    || fail "glTF base colour: $(cat out)"
+[ "$(field 'f(d["bounds"]["max"])')" = "[1.0, 3.0, 1.0]" ] || fail "the node's move is lost"
+
+# A node named "point..." is a light, as an OBJ object of that name is.
+sed 's/"jewel"/"pointLamp"/' two.gltf >lamp.gltf
+expect 0 "$tool" convert lamp.gltf lamp.dump
+expect 0 "$tool" info --json lamp.dump
+[ "$(field 'd["has_lights"], sorted((o["name"], o["kind"]) for o in d["objects"])')" = \
+  "(True, [('crate', 'mesh'), ('pointLamp', 'light')])" ] || fail "glTF light: $(cat out)"
+
+# Textures are ignored, with a note; the material keeps its colour.
+python3 "$fixtures" gltf textured.gltf textured || fail "textured glTF fixture"
+expect 0 "$tool" convert textured.gltf textured.dump
+grep -qxF 'textured.gltf: note: the textures of material "blue" are ignored; it is drawn in its flat colours' err \
+    || fail "no note of the texture: $(cat err)"
+
+# Whatever the format, a file without faces is refused, naming the format.
+printf 'v 0 0 0\nv 1 0 0\n' >points.obj
+printf 'just some notes\n' >notes.txt
+printf 'ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n' >points.ply
+printf '{"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "nodes": [{"name": "empty"}]}' >empty.gltf
+: >empty.stl
+while IFS='|' read -r file message; do
+    rm -f out.dump
+    expect 1 "$tool" convert "$file" out.dump
+    grep -qE "^$file: no faces found \(read as $message" err || fail "$file without faces: $(cat err)"
+    [ ! -e out.dump ] || fail "$file: a model without faces was written"
+done <<'EOF_CASES'
+points.obj|Wavefront OBJ\)$
+notes.txt|Wavefront OBJ\)$
+points.ply|PLY
+empty.gltf|glTF 2.0\)$
+empty.stl|STL
+EOF_CASES
+
+# The mouse through glTF: exported from data/hiiri.dump (its pivot markers'
+# polygons fanned into triangles, as glTF holds only those) and converted
+# back, it keeps its body, key, tail, pivots and "ruumis", and the show's
+# own check finds nothing missing.
+python3 "$fixtures" dump-gltf "$src/data/hiiri.dump" hiiri.gltf || fail "mouse export"
+mkdir -p show/data
+cp "$src"/data/*.dump "$src"/data/*.txt show/data/
+expect 0 "$tool" convert hiiri.gltf show/data/hiiri.dump
+expect 0 "$tool" info --json "$src/data/hiiri.dump"
+pivots=$(field 'sorted((o["name"], f(o["pivot_point"] + o["axis"])) for o in d["objects"] if o["kind"] == "pivot")')
+expect 0 "$tool" info --json show/data/hiiri.dump
+[ "$(field 'sorted((o["name"], o["pivot"]) for o in d["objects"] if o["name"] in ("body", "key", "tail"))')" = \
+  "[('body', None), ('key', 'pivot_key'), ('tail', 'pivot_tail')]" ] || fail "mouse parts: $(cat out)"
+python3 -c 'import sys; a = eval(sys.argv[1]); b = eval(sys.argv[2]); sys.exit(len(a) != 2 or [n for n, _ in a] != [n for n, _ in b] or any(abs(x - y) > 1e-3 for (_, u), (_, v) in zip(a, b) for x, y in zip(u, v)))' \
+    "$pivots" "$(field 'sorted((o["name"], f(o["pivot_point"] + o["axis"])) for o in d["objects"] if o["kind"] == "pivot")')" \
+    || fail "mouse pivots moved: $pivots"
+[ "$(field '"ruumis" in [m["name"] for m in d["materials"]]')" = True ] || fail "no ruumis material"
+expect 0 "$tool" check-show show/data
+[ ! -s out ] || fail "check-show finds the glTF mouse lacking: $(cat out)"
+
+# Bad model options: status 2 and the reason.
+while IFS='|' read -r bad reason; do
+    # shellcheck disable=SC2086
+    expect 2 "$tool" convert cube.obj out.dump $bad
+    grep -qF "tobuna-model: $reason" err || fail "convert $bad: $(cat err)"
+done <<'EOF_CASES'
+--normals rough|--normals takes smooth or flat
+--crease 181|--crease takes degrees 0 to 180
+--crease x|--crease takes degrees 0 to 180
+--max-faces 0|--max-faces takes a count 1 to 1000000000
+--max-faces 2.5|--max-faces takes a count 1 to 1000000000
+--scale 0|--scale takes a factor above 0
+--scale -1|--scale takes a factor above 0
+--max-faces|--max-faces needs a value
+--bogus|unknown option for convert
+EOF_CASES
+
 # The viewer needs a display: it opens a window and ends on Escape.
 if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
     "$tool" view "$src/data/hiiri.dump" >"$tmp/out" 2>"$tmp/err" &
@@ -172,7 +421,11 @@ fi
 
 # Usage.
 expect 0 "$tool" --help
-grep -q 'tobuna-model convert IN.obj OUT.dump' out || fail "--help"
+grep -q 'tobuna-model convert IN OUT.dump' out || fail "--help"
+expect 0 "$tool" convert --help
+for option in --normals --crease --max-faces --scale --center --floor --default-materials; do
+    grep -q -- "^  $option" out || fail "convert --help does not list $option"
+done
 expect 2 "$tool"
 expect 2 "$tool" convert only-one.obj
 expect 2 "$tool" frobnicate

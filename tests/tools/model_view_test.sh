@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # tobuna-model view under X: --watch reloads a changed OBJ (and its MTL),
 # keeps the last good model when the file breaks; zoom, turn, frame and the
-# pivoted parts' animation change the picture; Escape ends it.
+# pivoted parts' animation change the picture, also of a glTF file; Escape
+# ends it.
 # Usage: model_view_test.sh PATH-TO-TOBUNA-MODEL SOURCE-DIR
 # Exits 77 (skipped) without an X display or the tools it needs.
 set -u
@@ -167,6 +168,19 @@ if start "$src/data/hiiri.dump"; then
     shot stopped-later
     same stopped stopped-later "o again"
     finish
+fi
+# The mouse exported as glTF: read by the viewer too, its pivots intact.
+if python3 "$src/tests/tools/model_fixtures.py" dump-gltf "$src/data/hiiri.dump" hiiri.gltf \
+    && start hiiri.gltf; then
+    keys Left
+    shot gltf-mouse
+    keys o
+    sleep 0.3
+    shot gltf-moving
+    changed gltf-mouse gltf-moving "o on the glTF mouse"
+    finish
+else
+    fail "the mouse as glTF"
 fi
 grep -q . "$tmp/out" && fail "the viewer without --watch printed: $(cat "$tmp/out")"
 

@@ -163,7 +163,13 @@ int render_command(int argc, char **argv)
     ModelView view;
     const char *paths[2] = {nullptr, nullptr};
     int path_count = 0;
+    ModelOptions options;
     for (int i = 0; i < argc; i++) {
+        int taken = parse_model_option(argc, argv, &i, &options);
+        if (taken < 0)
+            return TOOL_USAGE;
+        if (taken > 0)
+            continue;
         std::string_view arg = argv[i];
         bool has_value = i + 1 < argc;
         if (arg == "--mode" && has_value) {
@@ -190,7 +196,7 @@ int render_command(int argc, char **argv)
         return usage("render takes FILE and OUT.png");
 
     Model model{};
-    if (tool_load_model(&model, paths[0]) != 0)
+    if (tool_load_model(&model, paths[0], options) != 0)
         return TOOL_BAD_INPUT;
     if (offscreen_open(view.width, view.height) != 0) {
         fprintf(stderr, "tobuna-model: %s\n", offscreen_error());

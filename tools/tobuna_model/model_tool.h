@@ -3,6 +3,9 @@
 
 #include "models/models.h"
 
+#include <string>
+#include <vector>
+
 // Exit statuses.
 constexpr int TOOL_OK = 0;
 constexpr int TOOL_BAD_INPUT = 1;
@@ -22,9 +25,47 @@ struct ModelFrame {
     double radius;     // half its diagonal; 1 for an empty or flat-point model
 };
 
-// Loads a .dump file or, by any other name, an OBJ file; prints
-// "FILE: reason" or "FILE:LINE: reason" on standard error on failure.
-int tool_load_model(Model *model, const char *path);
+// How faces without normals get them.
+enum {
+    NORMALS_SMOOTH = 0,  // shared per-vertex normals, split at creases
+    NORMALS_FLAT = 1,    // one normal per face
+};
+
+// What is done to a model between reading and use: the options that
+// convert, info, render and view share. Identity when defaulted.
+struct ModelOptions {
+    int normals = NORMALS_SMOOTH;
+    double crease_degrees = 60.0;    // faces meeting at a sharper angle keep apart
+    bool default_materials = false;  // white for what a missing library would give
+    long max_faces = 0;              // 0: no simplification
+    double scale = 1.0;              // multiplies every coordinate
+    bool center = false;             // bounding box centre to the origin
+    bool floor = false;              // with center: its bottom to y = 0 instead
+    bool report = false;             // print what the preparation did (convert)
+};
+
+// Reads one model option at argv[*i] (and its value, moving *i past it):
+// 1 when it was one, 0 when argv[*i] is no model option, -1 (usage message
+// printed) when its value is bad or missing.
+int parse_model_option(int argc, char **argv, int *i, ModelOptions *options);
+// The model options, for the usage text.
+extern const char model_options_help[];
+
+// Loads a .dump file, an OBJ file (by the project's importer), or any
+// format the Open Asset Import Library reads, and prepares it as the
+// options say; prints "FILE: reason" or "FILE:LINE: reason" on standard
+// error on failure. An imported file without faces is refused.
+int tool_load_model(Model *model, const char *path, const ModelOptions &options = {});
+
+// The material libraries that an OBJ file's "mtllib" lines name, each
+// with the places it is looked for: the working directory, then beside
+// the OBJ file.
+struct ObjLibrary {
+    std::string name;
+    int line;                         // of the mtllib line
+    std::vector<std::string> places;  // paths tried, in order
+};
+std::vector<ObjLibrary> obj_libraries(const std::string &obj_path);
 
 // The frame of the model's bounding box.
 ModelFrame model_frame_of(const Model *model);

@@ -42,33 +42,8 @@ std::vector<std::string> files_read(const std::string &path)
     std::vector<std::string> files{path};
     if (ends_with(path, ".dump"))
         return files;
-    std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(path.c_str(), "rb"), fclose);
-    if (!file)
-        return files;
-    size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    char line[4096];
-    while (fgets(line, sizeof line, file.get())) {
-        std::string_view text = line;
-        size_t start = text.find_first_not_of(" \t");
-        if (start == std::string_view::npos || text.substr(start, 6) != "mtllib")
-            continue;
-        text.remove_prefix(start + 6);
-        for (;;) {
-            size_t a = text.find_first_not_of(" \t\r\n");
-            if (a == std::string_view::npos)
-                break;
-            size_t b = text.find_first_of(" \t\r\n", a);
-            std::string name(
-                text.substr(a, b == std::string_view::npos ? std::string_view::npos : b - a));
-            files.push_back(name);
-            if (!folder.empty() && name[0] != '/')
-                files.push_back(folder + name);
-            if (b == std::string_view::npos)
-                break;
-            text.remove_prefix(b);
-        }
-    }
+    for (const ObjLibrary &library : obj_libraries(path))
+        files.insert(files.end(), library.places.begin(), library.places.end());
     return files;
 }
 
@@ -217,11 +192,11 @@ bool handle_key(Viewer *v, const Model *model, SDLKey key)
 
 // Loads the file again into a new model; on success the old one is
 // released and replaced, otherwise it stays and the reason is printed.
-void reload(Model *model, Watch *w, const char *path)
+void reload(Model *model, Watch *w, const char *path, const ModelOptions &options)
 {
     watch_loading(w);
     Model fresh{};
-    if (tool_load_model(&fresh, path) != 0) {
+    if (tool_load_model(&fresh, path, options) != 0) {
         fprintf(stderr, "tobuna-model: %s: the last model that loaded stays on show\n", path);
         return;
     }
@@ -238,8 +213,14 @@ int view_command(int argc, char **argv)
 {
     const char *path = nullptr;
     bool watch = false;
+    ModelOptions options;
     for (int i = 0; i < argc; i++) {
         const char *why = nullptr;
+        int taken = parse_model_option(argc, argv, &i, &options);
+        if (taken < 0)
+            return TOOL_USAGE;
+        if (taken > 0)
+            continue;
         if (strcmp(argv[i], "--watch") == 0)
             watch = true;
         else if (argv[i][0] == '-' && argv[i][1] != '\0')
@@ -261,7 +242,7 @@ int view_command(int argc, char **argv)
     w.path = path;
     watch_loading(&w);
     Model model{};
-    if (tool_load_model(&model, path) != 0)
+    if (tool_load_model(&model, path, options) != 0)
         return TOOL_BAD_INPUT;
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fprintf(stderr, "tobuna-model: Unable to init SDL: %s\n", SDL_GetError());
@@ -304,7 +285,7 @@ int view_command(int argc, char **argv)
         }
         Uint32 now = SDL_GetTicks();
         if (watch && watch_due(&w, now))
-            reload(&model, &w, path);
+            reload(&model, &w, path, options);
         if (v.turning)
             v.view.yaw = v.turn_origin + (now - v.turn_start) * TURN_RATE;
         if (v.animating)

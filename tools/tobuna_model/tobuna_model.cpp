@@ -1,27 +1,36 @@
-// tobuna-model: converts Wavefront OBJ/MTL models into the show's dump files
-// and describes model files.
-#include "model_tool.h"
+// tobuna-model: converts models (Wavefront OBJ/MTL, glTF, PLY, STL and the
+// other formats the Open Asset Import Library reads) into the show's dump
+// files and describes model files.
+#include "model_prepare.h"
 
 #include <cstring>
 #include <string_view>
 
-static const char usage_text[] =
-    "usage: tobuna-model convert IN.obj OUT.dump\n"
-    "       tobuna-model info [--json] FILE\n"
+static const char usage_head[] =
+    "usage: tobuna-model convert IN OUT.dump [MODEL OPTION...]\n"
+    "       tobuna-model info [--json] FILE [MODEL OPTION...]\n"
     "       tobuna-model render FILE OUT.png [--mode outlined|solid|wire] [--size WxH]\n"
-    "                           [--yaw DEG] [--pitch DEG]\n"
-    "       tobuna-model view FILE [--watch]\n"
+    "                           [--yaw DEG] [--pitch DEG] [MODEL OPTION...]\n"
+    "       tobuna-model view FILE [--watch] [MODEL OPTION...]\n"
     "       tobuna-model check-show DIR\n"
     "       tobuna-model title OUT.png --time MS [--flags N] [--size WxH]\n"
     "       tobuna-model scene OUT.png [--mice N] [--balls N] [--steps N] [--camera MODE]\n"
     "                          [--follow mouse|ball] [--height Z] [--tilt DEG] [--glide S]\n"
     "                          [--seed N] [--size WxH]\n"
     "\n"
-    "convert  imports an OBJ file with its MTL libraries, checks it against the\n"
-    "         dump format's limits and writes it as a dump file; a model that\n"
-    "         does not fit is refused with the reason and nothing is written\n"
-    "info     describes a .dump or .obj file: counts, objects with their kinds,\n"
-    "         groups and pivots, materials, pivot points and axes, bounds\n"
+    "convert  imports a model, prepares it as the model options say, checks it\n"
+    "         against the dump format's limits and writes it as a dump file; a\n"
+    "         model that does not fit is refused with the limit, its count and\n"
+    "         what to try, and nothing is written. IN is an OBJ file with its\n"
+    "         MTL libraries, or glTF 2.0 (.gltf, .glb), PLY, STL, FBX, Collada\n"
+    "         (.dae), 3DS or another format the Open Asset Import Library\n"
+    "         reads: objects from its nodes (\"pivot_NAME\" and \"point...\" nodes\n"
+    "         are pivots and lights), groups from their materials, textures\n"
+    "         ignored. A file without faces is refused. convert --help shows\n"
+    "         this text too\n"
+    "info     describes a model file (a .dump or any format convert reads):\n"
+    "         counts, objects with their kinds, groups and pivots, materials,\n"
+    "         pivot points and axes, bounds\n"
     "render   draws the model framed by its bounding box on a plain background\n"
     "         and writes it as PNG (default outlined, 512x512, yaw 30, pitch 20)\n"
     "view     shows the model turning in a window; keys 1, 2, 3 switch between\n"
@@ -46,41 +55,68 @@ static const char usage_text[] =
     "         mouse, or ball, Z over it in modes 2 to 4; the camera glides for S\n"
     "         seconds from high above (default 8 mice, 2 balls, 300 frames,\n"
     "         mode 1, height 0.2, tilt 0, glide 1, seed 1, 800x600)\n"
+    "\n";
+static const char usage_tail[] =
+    "\n"
+    "example: tobuna-model convert scan.glb mouse.dump --max-faces 20000 --scale 0.01 --floor\n"
     "\n"
     "exit status: 0 done, 1 bad input, 2 wrong usage\n";
 
+static void print_usage(FILE *out)
+{
+    fputs(usage_head, out);
+    fputs(model_options_help, out);
+    fputs(usage_tail, out);
+}
+
 static int usage_error(const char *why)
 {
-    fprintf(stderr, "tobuna-model: %s\n%s", why, usage_text);
+    fprintf(stderr, "tobuna-model: %s\n", why);
+    print_usage(stderr);
     return TOOL_USAGE;
 }
 
-static bool ends_with(std::string_view text, std::string_view tail)
+// tobuna-model convert IN OUT.dump [MODEL OPTION...]
+static int convert(int argc, char **argv)
 {
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
-int tool_load_model(Model *model, const char *path)
-{
-    if (ends_with(path, ".dump")) {
-        if (model_load_dump(model, path) != 0) {
-            fprintf(stderr, "%s: %s\n", path, model_last_error());
-            return -1;
+    ModelOptions options;
+    options.report = true;
+    const char *paths[2] = {nullptr, nullptr};
+    int path_count = 0;
+    for (int i = 0; i < argc; i++) {
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            print_usage(stdout);
+            return TOOL_OK;
         }
-    } else if (model_load_obj(model, path) != 0) {
-        fprintf(stderr, "%s\n", model_last_error());
-        return -1;
+        int taken = parse_model_option(argc, argv, &i, &options);
+        if (taken < 0)
+            return TOOL_USAGE;
+        if (taken > 0)
+            continue;
+        if (argv[i][0] == '-' && argv[i][1] != '\0')
+            return usage_error("unknown option for convert");
+        if (path_count == 2)
+            return usage_error("convert takes IN and OUT.dump");
+        paths[path_count++] = argv[i];
     }
-    return 0;
-}
-
-static int convert(const char *in_path, const char *out_path)
-{
+    if (path_count != 2)
+        return usage_error("convert takes IN and OUT.dump");
+    const char *in_path = paths[0], *out_path = paths[1];
     Model model{};
-    if (tool_load_model(&model, in_path) != 0)
+    if (tool_load_model(&model, in_path, options) != 0)
         return TOOL_BAD_INPUT;
+    // Exporters that write a normal for every corner repeat most of them;
+    // over the format's bound they are stored once each.
+    if (model.normal_count > DUMP_MAX_INDEX + 1) {
+        int merged = merge_identical_normals(&model);
+        if (merged > 0)
+            printf("%s: %d repeated normals stored once\n", in_path, merged);
+    }
     int status = TOOL_OK;
-    if (model_check_storable(&model) != 0) {
+    if (check_dump_limits(&model, in_path, options) != 0 ||
+        split_large_groups(&model, in_path, stdout) != 0) {
+        status = TOOL_BAD_INPUT;
+    } else if (model_check_storable(&model) != 0) {
         fprintf(stderr, "%s: %s\n", in_path, model_last_error());
         status = TOOL_BAD_INPUT;
     } else if (model_save_dump(&model, out_path) != 0) {
@@ -95,7 +131,13 @@ static int info(int argc, char **argv)
 {
     bool json = false;
     const char *path = nullptr;
+    ModelOptions options;
     for (int i = 0; i < argc; i++) {
+        int taken = parse_model_option(argc, argv, &i, &options);
+        if (taken < 0)
+            return TOOL_USAGE;
+        if (taken > 0)
+            continue;
         if (strcmp(argv[i], "--json") == 0)
             json = true;
         else if (argv[i][0] == '-' && argv[i][1] != '\0')
@@ -108,7 +150,7 @@ static int info(int argc, char **argv)
     if (!path)
         return usage_error("info needs a file");
     Model model{};
-    if (tool_load_model(&model, path) != 0)
+    if (tool_load_model(&model, path, options) != 0)
         return TOOL_BAD_INPUT;
     if (json)
         print_model_info_json(stdout, path, &model);
@@ -124,14 +166,11 @@ int main(int argc, char **argv)
         return usage_error("no command");
     std::string_view command = argv[1];
     if (command == "--help" || command == "-h" || command == "help") {
-        fputs(usage_text, stdout);
+        print_usage(stdout);
         return TOOL_OK;
     }
-    if (command == "convert") {
-        if (argc != 4)
-            return usage_error("convert takes IN.obj OUT.dump");
-        return convert(argv[2], argv[3]);
-    }
+    if (command == "convert")
+        return convert(argc - 2, argv + 2);
     if (command == "info")
         return info(argc - 2, argv + 2);
     if (command == "render")

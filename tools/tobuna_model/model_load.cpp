@@ -1,0 +1,114 @@
+// Reading a model file of any format tobuna-model takes, and preparing it
+// as the options say.
+#include "model_prepare.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace {
+
+bool ends_with(std::string_view text, std::string_view tail)
+{
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// The project's own importer, with the tool's handling of material
+// libraries that cannot be opened: named with the places looked in, or
+// with --default-materials stood in for by white materials.
+int load_obj(Model *model, const char *path, const ModelOptions &options)
+{
+    std::vector<ObjLibrary> libraries = obj_libraries(path);
+    const ObjLibrary *missing = nullptr;
+    for (const ObjLibrary &library : libraries)
+        if (!missing && !obj_library_found(library))
+            missing = &library;
+    if (!missing || !options.default_materials) {
+        if (missing) {
+            std::string places;
+            for (const std::string &place : missing->places)
+                places += (places.empty() ? "" : " and ") + place;
+            fprintf(stderr,
+                    "%s:%d: material library \"%s\" not found; looked for %s (put it there, or "
+                    "convert with --default-materials to draw its materials white)\n",
+                    path, missing->line, missing->name.c_str(), places.c_str());
+            return -1;
+        }
+        if (model_load_obj(model, path, OBJ_NORMALS_MISSING) != 0) {
+            fprintf(stderr, "%s\n", model_last_error());
+            return -1;
+        }
+        return 0;
+    }
+    // The libraries that exist, with the stand-ins, serve every mtllib line.
+    std::string materials = obj_stand_in_materials(path, libraries);
+    std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(path, "rb"), fclose);
+    std::string text;
+    char buffer[65536];
+    for (size_t n; file && (n = fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+        text.append(buffer, n);
+    if (text.find('\0') != std::string::npos) {
+        // The importer names the NUL byte's place.
+        if (model_load_obj(model, path, OBJ_NORMALS_MISSING) != 0)
+            fprintf(stderr, "%s\n", model_last_error());
+        return -1;
+    }
+    if (model_parse_obj(model, text.data(), materials.data(), path, OBJ_NORMALS_MISSING) != 0) {
+        fprintf(stderr, "%s\n", model_last_error());
+        return -1;
+    }
+    return 0;
+}
+
+// Normals, simplification and fitting, in the order that keeps each right:
+// the budget is met before normals are made for the faces that remain.
+int prepare(Model *model, const char *path, const ModelOptions &options)
+{
+    FILE *notes = options.report ? stdout : stderr;
+    if (options.scale != 1.0 || options.center)
+        fit_model(model, options.scale, options.center, options.floor);
+    if (options.max_faces > 0 && simplify_model(model, options.max_faces, path, notes) != 0)
+        return -1;
+    if (fill_normals(model, options.normals, options.crease_degrees) != 0) {
+        fprintf(stderr, "%s: no memory for the normals\n", path);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int tool_load_model(Model *model, const char *path, const ModelOptions &options)
+{
+    *model = Model{};
+    if (ends_with(path, ".dump")) {
+        if (model_load_dump(model, path) != 0) {
+            fprintf(stderr, "%s: %s\n", path, model_last_error());
+            return -1;
+        }
+        if (prepare(model, path, options) != 0) {
+            model_free(model);
+            *model = Model{};
+            return -1;
+        }
+        return 0;
+    }
+    std::string format = assimp_format_of(path);
+    int status = format.empty() ? load_obj(model, path, options) : assimp_load(model, path);
+    if (status != 0)
+        return -1;
+    if (format.empty())
+        format = "Wavefront OBJ";
+    if (model_counts(model).faces == 0) {
+        fprintf(stderr, "%s: no faces found (read as %s)\n", path, format.c_str());
+        status = -1;
+    } else {
+        status = prepare(model, path, options);
+    }
+    if (status != 0) {
+        model_free(model);
+        *model = Model{};
+    }
+    return status;
+}
