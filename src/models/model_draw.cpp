@@ -11,6 +11,15 @@
 #include <GL/gl.h>
 #include <cstring>
 
+// The web page has no display lists, polygon mode or thick lines: its GL
+// layer records and draws the groups and makes the outline.
+#ifdef __EMSCRIPTEN__
+#include "web/web_gl.h"
+static constexpr GLenum polygon_primitive = WEB_GL_POLYGON;
+#else
+static constexpr GLenum polygon_primitive = GL_POLYGON;
+#endif
+
 static constexpr GLenum light_ids[8] = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3,
                                         GL_LIGHT4, GL_LIGHT5, GL_LIGHT6, GL_LIGHT7};
 static int next_light = 0;  // index into light_ids; restarts with each model draw
@@ -26,6 +35,10 @@ static const float *vertex_at(const Model *model, int index)
 // One display list of the group's polygons as positions only, offset.
 static void compile_group(const Model *model, ModelGroup *group, const float offset[3])
 {
+#ifdef __EMSCRIPTEN__
+    group->display_list = web_group_record(model, group, offset);
+    return;
+#endif
     group->display_list = (int)glGenLists(1);
     glNewList((GLuint)group->display_list, GL_COMPILE);
     for (const ModelFace *f = group->faces; f; f = f->next) {
@@ -37,6 +50,16 @@ static void compile_group(const Model *model, ModelGroup *group, const float off
         glEnd();
     }
     glEndList();
+}
+
+// Draws the group's compiled polygons.
+static void call_group(const ModelGroup *group)
+{
+#ifdef __EMSCRIPTEN__
+    web_record_draw(group->display_list);
+#else
+    glCallList((GLuint)group->display_list);
+#endif
 }
 
 // Places the light of a light object under the current matrix. A ninth
@@ -71,6 +94,17 @@ static void draw_outlined(const Model *model, const ModelObject *object, const f
     glDisable(GL_LIGHTING);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
+#ifdef __EMSCRIPTEN__
+    // On the web: the back faces pushed out past the silhouette instead.
+    for (ModelGroup *g = object->groups; g; g = g->next) {
+        if (!g->material)
+            continue;
+        if (g->display_list == -1)
+            compile_group(model, g, offset);  // compiled, not drawn: no outline this time
+        else
+            web_record_draw_shell(g->display_list, WEB_OUTLINE_PIXELS);
+    }
+#else
     glPolygonMode(GL_BACK, GL_LINE);
     glEnable(GL_POLYGON_OFFSET_LINE);
     glPolygonOffset(1.0f, 1.0f);
@@ -82,6 +116,7 @@ static void draw_outlined(const Model *model, const ModelObject *object, const f
         else
             glCallList((GLuint)g->display_list);
     }
+#endif
 
     // Fill: the front faces in the flat diffuse colour.
     glDisable(GL_POLYGON_OFFSET_LINE);
@@ -92,7 +127,7 @@ static void draw_outlined(const Model *model, const ModelObject *object, const f
         if (!g->material)
             continue;
         glColor3f(g->material->diffuse[0], g->material->diffuse[1], g->material->diffuse[2]);
-        glCallList((GLuint)g->display_list);
+        call_group(g);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
@@ -113,7 +148,7 @@ static void draw_lit(const Model *model, const ModelObject *object, int mode, co
         glMaterialfv(GL_FRONT, GL_SPECULAR, m->specular);
         glMaterialf(GL_FRONT, GL_SHININESS, m->shininess);
         for (const ModelFace *f = g->faces; f; f = f->next) {
-            glBegin(mode == DRAW_SOLID ? GL_POLYGON : GL_LINE_LOOP);
+            glBegin(mode == DRAW_SOLID ? polygon_primitive : GL_LINE_LOOP);
             for (int i = 0; i < f->corner_count; i++) {
                 glNormal3fv(model->normals + 3 * f->normal_indices[i]);
                 const float *v = vertex_at(model, f->vertex_indices[i]);
