@@ -5,9 +5,7 @@
 
 // The web page has no display lists: its GL layer records the cells, and
 // the list's state changes are made when the record is drawn.
-#ifdef __EMSCRIPTEN__
-#include "web/web_gl.h"
-#endif
+#include "web/gl_target.h"
 
 int floor_list_pending = 1;
 int floor_first_frame = 1;

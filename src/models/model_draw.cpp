@@ -8,17 +8,10 @@
 // wire draw it is off.
 #include "models/models.h"
 
+#include "web/gl_target.h"
+
 #include <GL/gl.h>
 #include <cstring>
-
-// The web page has no display lists, polygon mode or thick lines: its GL
-// layer records and draws the groups and makes the outline.
-#ifdef __EMSCRIPTEN__
-#include "web/web_gl.h"
-static constexpr GLenum polygon_primitive = WEB_GL_POLYGON;
-#else
-static constexpr GLenum polygon_primitive = GL_POLYGON;
-#endif
 
 static constexpr GLenum light_ids[8] = {GL_LIGHT0, GL_LIGHT1, GL_LIGHT2, GL_LIGHT3,
                                         GL_LIGHT4, GL_LIGHT5, GL_LIGHT6, GL_LIGHT7};
@@ -37,8 +30,7 @@ static void compile_group(const Model *model, ModelGroup *group, const float off
 {
 #ifdef __EMSCRIPTEN__
     group->display_list = web_group_record(model, group, offset);
-    return;
-#endif
+#else
     group->display_list = (int)glGenLists(1);
     glNewList((GLuint)group->display_list, GL_COMPILE);
     for (const ModelFace *f = group->faces; f; f = f->next) {
@@ -50,6 +42,7 @@ static void compile_group(const Model *model, ModelGroup *group, const float off
         glEnd();
     }
     glEndList();
+#endif
 }
 
 // Draws the group's compiled polygons.
@@ -95,14 +88,14 @@ static void draw_outlined(const Model *model, const ModelObject *object, const f
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
 #ifdef __EMSCRIPTEN__
-    // On the web: the back faces pushed out past the silhouette instead.
+    // On the web: the back faces' edges as rectangles on the screen.
     for (ModelGroup *g = object->groups; g; g = g->next) {
         if (!g->material)
             continue;
         if (g->display_list == -1)
             compile_group(model, g, offset);  // compiled, not drawn: no outline this time
         else
-            web_record_draw_shell(g->display_list, WEB_OUTLINE_PIXELS);
+            web_record_draw_back_edges(g->display_list, WEB_OUTLINE_PIXELS);
     }
 #else
     glPolygonMode(GL_BACK, GL_LINE);
@@ -148,7 +141,7 @@ static void draw_lit(const Model *model, const ModelObject *object, int mode, co
         glMaterialfv(GL_FRONT, GL_SPECULAR, m->specular);
         glMaterialf(GL_FRONT, GL_SHININESS, m->shininess);
         for (const ModelFace *f = g->faces; f; f = f->next) {
-            glBegin(mode == DRAW_SOLID ? polygon_primitive : GL_LINE_LOOP);
+            glBegin(mode == DRAW_SOLID ? GL_TARGET_POLYGON : GL_LINE_LOOP);
             for (int i = 0; i < f->corner_count; i++) {
                 glNormal3fv(model->normals + 3 * f->normal_indices[i]);
                 const float *v = vertex_at(model, f->vertex_indices[i]);

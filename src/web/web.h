@@ -39,10 +39,10 @@ struct WebQuery {
 
 // The audio device's counts, for the page's read-outs.
 struct WebAudio {
-    int open;                // the device was opened
-    int64_t buffers;         // callbacks run
-    int last_peak;           // largest sample magnitude of the last buffer
-    int64_t loud_buffers;    // buffers with a sample other than 0
+    int open;              // the device was opened
+    int64_t buffers;       // callbacks run
+    int last_peak;         // largest sample magnitude of the last buffer
+    int64_t loud_buffers;  // buffers with a sample other than 0
 };
 
 extern WebAudio web_audio;

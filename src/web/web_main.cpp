@@ -96,7 +96,8 @@ void page_pass()
         running_pass();
 }
 
-// Runs the show on the virtual clock up to ms and draws that frame.
+// Runs the show on the virtual clock up to ms and draws that frame (and
+// the one before it).
 void run_still(int ms)
 {
     FrameLoop loop = frame_loop_start(0);
@@ -110,7 +111,9 @@ void run_still(int ms)
             synth_mix(frames, n);
             mixed += n;
         }
-        show_run_frame((int)(k * 1000 / still_fps), k == last ? FRAME_DRAWN : FRAME_UNDRAWN);
+        // The frame before is drawn too: a model's first draw records its
+        // groups without their outline.
+        show_run_frame((int)(k * 1000 / still_fps), k + 1 >= last ? FRAME_DRAWN : FRAME_UNDRAWN);
     }
     run.last_t = (int)(last * 1000 / still_fps);
 }

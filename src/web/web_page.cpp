@@ -10,16 +10,20 @@
 // number, else QUERY_ABSENT or QUERY_BAD.
 EM_JS(double, web_query_number_js, (const char *name, double limit), {
     const text = new URLSearchParams(location.search).get(UTF8ToString(name));
-    if (text === null)
+    if (text == = null)
         return -1;
-    if (!/^[0-9]{1,10}$/.test(text) || Number(text) > limit)
+    if (! /
+            ^[0 - 9] {
+              1, 10
+            } $ /
+                .test(text) ||
+        Number(text) > limit)
         return -2;
     return Number(text);
 });
 
-EM_JS(void, web_card_show_js, (int card, const char *message), {
-    tobunaShowCard(card, message ? UTF8ToString(message) : "");
-});
+EM_JS(void, web_card_show_js, (int card, const char *message),
+      { tobunaShowCard(card, message ? UTF8ToString(message) : ""); });
 
 // The canvas's size on the page in device pixels, width and height in one
 // number (width * 65536 + height).
