@@ -6,24 +6,23 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
-// The option's value: a whole number 0..limit gives QUERY_NUMBER and the
-// number, else QUERY_ABSENT or QUERY_BAD.
+// The bodies below are JavaScript, left as written.
+// clang-format off
+
+// The option's value: a whole number 0..limit gives the number, a value
+// that is not one -2, no value -1.
 EM_JS(double, web_query_number_js, (const char *name, double limit), {
     const text = new URLSearchParams(location.search).get(UTF8ToString(name));
-    if (text == = null)
+    if (text === null)
         return -1;
-    if (! /
-            ^[0 - 9] {
-              1, 10
-            } $ /
-                .test(text) ||
-        Number(text) > limit)
+    if (!/^[0-9]{1,10}$/.test(text) || Number(text) > limit)
         return -2;
     return Number(text);
 });
 
-EM_JS(void, web_card_show_js, (int card, const char *message),
-      { tobunaShowCard(card, message ? UTF8ToString(message) : ""); });
+EM_JS(void, web_card_show_js, (int card, const char *message), {
+    tobunaShowCard(card, message ? UTF8ToString(message) : "");
+});
 
 // The canvas's size on the page in device pixels, width and height in one
 // number (width * 65536 + height).
@@ -34,6 +33,8 @@ EM_JS(int, web_canvas_size_js, (), {
     const height = Math.max(3, Math.min(1536, Math.round(box.height * ratio)));
     return width * 65536 + height;
 });
+
+// clang-format on
 
 // Reads one option into its QUERY_* and value.
 static void read_option(const char *name, double limit, int *given, double *value)
