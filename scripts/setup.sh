@@ -17,9 +17,9 @@ test_packages="xvfb xauth xdotool imagemagick sox clang libclang-rt-14-dev ffmpe
                xscreensaver xscreensaver-gl lintian desktop-file-utils man-db dpkg-dev fakeroot
                libxml2-utils"
 
-# Packages the web page's build needs (web.sh), and its test a browser.
+# Packages the web page's build needs (web.sh), and its test: a browser.
 web_packages="emscripten cmake make"
-web_test_packages="chromium-headless-shell python3 imagemagick"
+web_test_packages="chromium-headless-shell python3"
 
 # Installs whichever of the named packages are not installed yet.
 ensure_packages() {
