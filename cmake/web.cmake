@@ -3,9 +3,13 @@
 # (src/web/), linked by emscripten into tobuna.html, tobuna.js, tobuna.wasm
 # and tobuna.data, the package of data/.
 
-# -O1: at -O2 and above the link runs emscripten's JavaScript optimiser,
-# which fails with Debian's emscripten 3.1.6 (see web.sh).
-set(TOBUNA_WEB_OPT -O1 CACHE STRING "Optimisation level of the web build's compile and link")
+# -O2. From -O1 on, emscripten minifies the HTML page with a call that
+# fails in Debian's 3.1.6 (a list passed as one argument): MINIFY_HTML=0.
+# From -O2 on, the link runs its JavaScript optimiser, which needs node's
+# acorn, installed by Debian under /usr/share/nodejs: the link runs with
+# NODE_PATH naming it.
+set(TOBUNA_WEB_OPT -O2 CACHE STRING "Optimisation level of the web build's compile and link")
+set_property(GLOBAL PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 # The build type's own levels would come first and be overridden anyway.
 foreach(kind C CXX EXE_LINKER)
   foreach(type RELEASE RELWITHDEBINFO MINSIZEREL DEBUG)
