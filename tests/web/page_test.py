@@ -3,9 +3,10 @@
 127.0.0.1 and checks what a visitor sees and hears: the start card, the
 show started by a click (the title at about 9 s, the floor after it, the
 song advancing, the audio callback's buffers not silent), the endings by
-Escape, by a click and by a double Escape, a frame held by ?still= (and,
-given the native capture tool, its likeness to the native frame), a refused
-?seed=, and no console errors or requests to other hosts on any page.
+Escape, by a click and by a double Escape, full screen on F, a frame held
+by ?still= (and, given the native capture tool, its likeness to the native
+frame), a refused ?seed=, and no console errors or requests to other hosts
+on any page.
 Prints the frame time and the page files' sizes. Exit status 0 when every
 check passes.
 
@@ -198,6 +199,19 @@ def stills(browser, base, port, shots, capture, data_root):
               f"(PSNR {similarity:.1f} dB)")
 
 
+def full_screen(browser, base, port):
+    page = browser.open(f"{base}?seed={SEED}")
+    ready(page)
+    states = []
+    for _ in range(2):
+        page.key("f", "KeyF", 70)
+        time.sleep(0.5)
+        states.append(page.evaluate("!!document.fullscreenElement"))
+    check(states == [True, False], f"F switches full screen on and off ({states})")
+    check(readout(page, "page_state") == PAGE_START_CARD, "F does not start the show")
+    page_clean(page, "full screen", port)
+
+
 def refused(browser, base, port):
     page = browser.open(f"{base}?seed=abc")
     check(ready(page) == PAGE_FAILED and "seed" in page.evaluate(
@@ -225,6 +239,7 @@ def main():
         whole_show(browser, base, port, shots)
         quick_endings(browser, base, port)
         stills(browser, base, port, shots, o.capture, os.path.abspath(o.data_root))
+        full_screen(browser, base, port)
         refused(browser, base, port)
     finally:
         browser.close()
