@@ -125,10 +125,13 @@ static void draw_outlined(const Model *model, const ModelObject *object, const f
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
-// The lit groups' faces, filled or as line loops.
-static void draw_lit_faces(const Model *model, const ModelObject *object, int mode,
-                           const float offset[3])
+static void draw_lit(const Model *model, const ModelObject *object, int mode, const float offset[3])
 {
+    if (mode == DRAW_SOLID)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
+    glLineWidth(2.0f);
     for (const ModelGroup *g = object->groups; g; g = g->next) {
         const Material *m = g->material;
         if (!m)
@@ -147,26 +150,6 @@ static void draw_lit_faces(const Model *model, const ModelObject *object, int mo
             glEnd();
         }
     }
-}
-
-static void draw_lit(const Model *model, const ModelObject *object, int mode, const float offset[3])
-{
-    if (mode == DRAW_SOLID)
-        glEnable(GL_CULL_FACE);
-    else
-        glDisable(GL_CULL_FACE);
-    glLineWidth(2.0f);
-#ifdef __EMSCRIPTEN__
-    // WebGL draws lines one pixel wide: the wire is drawn once for each
-    // pixel of a 2 x 2 pen.
-    for (int pass = 0; pass < (mode == DRAW_WIRE ? WEB_PEN_PIXELS : 1); pass++) {
-        web_pen_begin(pass);
-        draw_lit_faces(model, object, mode, offset);
-        web_pen_end(pass);
-    }
-#else
-    draw_lit_faces(model, object, mode, offset);
-#endif
 }
 
 void model_draw_object(Model *model, ModelObject *object, int mode)

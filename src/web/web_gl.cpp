@@ -194,33 +194,6 @@ void web_record_draw_back_edges(int record, float width)
     glEnable(GL_CULL_FACE);
 }
 
-void web_pen_begin(int pass)
-{
-    if (pass == 0)
-        return;
-    GLfloat p[16];
-    GLint viewport[4];
-    glGetFloatv(GL_PROJECTION_MATRIX, p);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    // Whole pixels right and up, in normalised device units.
-    glTranslatef((float)(pass & 1) * 2.0f / (float)viewport[2],
-                 (float)(pass >> 1) * 2.0f / (float)viewport[3], 0.0f);
-    glMultMatrixf(p);
-    glMatrixMode(GL_MODELVIEW);
-}
-
-void web_pen_end(int pass)
-{
-    if (pass == 0)
-        return;
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-}
-
 // Emscripten's GL emulation has no glLightf. The show sets only the values
 // every light starts with (attenuation 1, 0, 0; no spot cone), which the
 // emulation's lights already have, so this stands in for it and keeps them.

@@ -18,14 +18,6 @@ constexpr float WEB_OUTLINE_PIXELS = 4.0f;
 int web_record_new();
 // Adds a convex polygon to the record, corner by corner (x, y, z each).
 void web_record_polygon(int record, const float *corners, int count);
-// Pixels of the pen that draws 2-pixel lines as 1-pixel ones shifted.
-constexpr int WEB_PEN_PIXELS = 4;
-// Shifts the projection by the pen's pixel number pass (0..3; 0 is no
-// shift), leaving the modelview matrix current; web_pen_end(pass) puts it
-// back.
-void web_pen_begin(int pass);
-void web_pen_end(int pass);
-
 // Records the group's faces, less offset; the record's number.
 int web_group_record(const Model *model, const ModelGroup *group, const float offset[3]);
 // Draws the record's triangles in the current colour and state.
