@@ -132,7 +132,7 @@ static void draw_lit(const Model *model, const ModelObject *object, int mode, co
     else
         glDisable(GL_CULL_FACE);
     glLineWidth(2.0f);
-    for (const ModelGroup *g = object->groups; g; g = g->next) {
+    for (ModelGroup *g = object->groups; g; g = g->next) {
         const Material *m = g->material;
         if (!m)
             continue;
@@ -140,6 +140,13 @@ static void draw_lit(const Model *model, const ModelObject *object, int mode, co
         glMaterialfv(GL_FRONT, GL_AMBIENT, m->ambient);
         glMaterialfv(GL_FRONT, GL_SPECULAR, m->specular);
         glMaterialf(GL_FRONT, GL_SHININESS, m->shininess);
+#ifdef __EMSCRIPTEN__
+        // On the web: the group's recorded arrays, one draw each.
+        if (g->display_list == -1)
+            compile_group(model, g, offset);
+        web_record_draw_lit(g->display_list, mode == DRAW_SOLID);
+        continue;
+#endif
         for (const ModelFace *f = g->faces; f; f = f->next) {
             glBegin(mode == DRAW_SOLID ? GL_TARGET_POLYGON : GL_LINE_LOOP);
             for (int i = 0; i < f->corner_count; i++) {

@@ -11,9 +11,12 @@ namespace {
 
 // Triangles as corner positions, and the polygons they were made from.
 struct WebRecord {
-    std::vector<float> positions;  // 3 per corner, 3 corners per triangle
-    std::vector<float> corners;    // 3 per corner of each polygon, in order
-    std::vector<int> counts;       // corners per polygon
+    std::vector<float> positions;     // 3 per corner, 3 corners per triangle
+    std::vector<float> normals;       // of a model's group: 3 per corner of positions
+    std::vector<float> lines;         // of a model's group: its faces' edges, 3 per end
+    std::vector<float> line_normals;  // 3 per end of lines
+    std::vector<float> corners;       // 3 per corner of each polygon, in order
+    std::vector<int> counts;          // corners per polygon
 };
 
 std::vector<WebRecord> records;
@@ -96,6 +99,7 @@ void web_record_polygon(int record, const float *corners, int count)
 int web_group_record(const Model *model, const ModelGroup *group, const float offset[3])
 {
     int r = web_record_new();
+    WebRecord &rec = records[r];
     std::vector<float> corners;
     for (const ModelFace *f = group->faces; f; f = f->next) {
         corners.clear();
@@ -105,8 +109,55 @@ int web_group_record(const Model *model, const ModelGroup *group, const float of
                 corners.push_back(v[k] - offset[k]);
         }
         web_record_polygon(r, corners.data(), f->corner_count);
+        // The corners' own normals, for the lit fill (a fan, as the
+        // positions) and the lit edges.
+        auto normal_of = [&](int i) { return model->normals + 3 * f->normal_indices[i]; };
+        for (int i = 1; i + 1 < f->corner_count; i++)
+            for (int c : {0, i, i + 1})
+                rec.normals.insert(rec.normals.end(), normal_of(c), normal_of(c) + 3);
+        for (int i = 0; i < f->corner_count; i++) {
+            for (int c : {i, (i + 1) % f->corner_count}) {
+                rec.lines.insert(rec.lines.end(), &corners[3 * c], &corners[3 * c] + 3);
+                rec.line_normals.insert(rec.line_normals.end(), normal_of(c), normal_of(c) + 3);
+            }
+        }
     }
     return r;
+}
+
+void web_record_draw_lit(int record, int filled)
+{
+    const WebRecord &rec = records[record];
+    const std::vector<float> &p = filled ? rec.positions : rec.lines;
+    const std::vector<float> &n = filled ? rec.normals : rec.line_normals;
+    if (p.empty() || n.size() != p.size())
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, p.data());
+    glNormalPointer(GL_FLOAT, 0, n.data());
+    if (filled) {
+        glDrawArrays(GL_TRIANGLES, 0, (int)p.size() / 3);
+    } else {
+        // Lines 2 pixels wide, as 1-pixel lines at each pixel of a 2 x 2
+        // pen: the projection shifted by whole pixels right and up.
+        GLfloat projection[16];
+        GLint viewport[4];
+        glGetFloatv(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glMatrixMode(GL_PROJECTION);
+        for (int pixel = 0; pixel < 4; pixel++) {
+            glLoadIdentity();
+            glTranslatef((float)(pixel & 1) * 2.0f / (float)viewport[2],
+                         (float)(pixel >> 1) * 2.0f / (float)viewport[3], 0.0f);
+            glMultMatrixf(projection);
+            glDrawArrays(GL_LINES, 0, (int)p.size() / 3);
+        }
+        glLoadMatrixf(projection);
+        glMatrixMode(GL_MODELVIEW);
+    }
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void web_record_draw(int record)

@@ -20,6 +20,10 @@ int web_record_new();
 void web_record_polygon(int record, const float *corners, int count);
 // Records the group's faces, less offset; the record's number.
 int web_group_record(const Model *model, const ModelGroup *group, const float offset[3]);
+// Draws a model group's record lit, with its corners' normals: filled
+// (non-zero) as triangles, else its faces' edges as lines 2 pixels wide.
+// Leaves the modelview matrix current.
+void web_record_draw_lit(int record, int filled);
 // Draws the record's triangles in the current colour and state.
 void web_record_draw(int record);
 // Draws the edges of the record's polygons that face away at the current
