@@ -60,5 +60,5 @@ void web_card_show(int card, const char *message);
 // The canvas's drawing-buffer size for the window: 4:3 in device pixels.
 void web_canvas_fit(int *width, int *height);
 // Resizes the canvas's drawing buffer and the viewport when the window
-// asks for another size.
-void web_canvas_follow();
+// asks for another size: 1 when it did, else 0.
+int web_canvas_follow();

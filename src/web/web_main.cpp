@@ -28,9 +28,10 @@ struct WebRun {
     int64_t frames;        // frames drawn since the click
     double frame_work_ms;  // time spent in those frames' passes
     int last_t;            // show time of the last frame drawn
+    int card_draws;        // times the start card has been drawn
 };
 
-WebRun run{PAGE_LOADING, FrameLoop{RUN_RUNNING, -1, 0}, 0, 0.0, 0};
+WebRun run{PAGE_LOADING, FrameLoop{RUN_RUNNING, -1, 0}, 0, 0.0, 0, 0};
 
 // Draws the still start card's picture: the title's first frame.
 void draw_start_card()
@@ -53,14 +54,19 @@ void end_show()
 // it); everything else is dropped.
 void start_card_pass()
 {
-    web_canvas_follow();
+    int resized = web_canvas_follow();
     int clicked = 0;
     SDL_Event event;
     while (SDL_PollEvent(&event))
         if (event.type == SDL_MOUSEBUTTONDOWN)
             clicked = 1;
     if (!clicked) {
-        draw_start_card();  // again, as the canvas's size may have changed
+        // Drawn again at a new size, and once more after the first drawing,
+        // which records the models without their outline.
+        if (resized || run.card_draws < 2) {
+            draw_start_card();
+            run.card_draws++;
+        }
         return;
     }
     web_card_show(CARD_NONE, nullptr);
@@ -204,6 +210,7 @@ int main()
     }
     run.page = PAGE_START_CARD;
     draw_start_card();
+    run.card_draws = 1;
     web_card_show(CARD_START, nullptr);
     emscripten_set_main_loop(page_pass, 0, 0);
     return 0;

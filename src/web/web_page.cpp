@@ -67,13 +67,14 @@ void web_canvas_fit(int *width, int *height)
     *height = size % 65536;
 }
 
-void web_canvas_follow()
+int web_canvas_follow()
 {
     int width, height, now_width, now_height;
     web_canvas_fit(&width, &height);
     emscripten_get_canvas_element_size("#canvas", &now_width, &now_height);
     if (width == now_width && height == now_height)
-        return;
+        return 0;
     emscripten_set_canvas_element_size("#canvas", width, height);
     glViewport(0, 0, width, height);
+    return 1;
 }
