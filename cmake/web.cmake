@@ -28,6 +28,7 @@ add_executable(tobuna ${tobuna_core_sources}
   src/web/web_audio.cpp
   src/web/web_gl.cpp
   src/web/web_rand.cpp
+  src/web/glibc_rand.cpp
 )
 set_target_properties(tobuna PROPERTIES SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 # audio_start.cpp names SDL's header as SDL 1.2's own configuration gives it.
