@@ -4,7 +4,8 @@
 # the leak check and the static checks in build/; the whole suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/; the
 # race test under ThreadSanitizer in build-tsan/; the fuzz runs in
-# build-fuzz/. Every build turns warnings into errors. Prints each part's
+# build-fuzz/; the web page in build-web/, in headless Chromium. Every
+# build turns warnings into errors. Prints each part's
 # time and result; exits non-zero when any part fails.
 set -u
 cd "$(dirname "$0")"
@@ -29,8 +30,8 @@ part() {
     "$@"
     status=$?
     summary+=("$(printf '%-34s %6d s  %s' "$name" $(($(date +%s) - start)) \
-        "$([ "$status" = 0 ] && echo ok || echo "FAILED ($status)")")")
-    [ "$status" = 0 ] || failed=1
+        "$(case $status in 0) echo ok ;; 77) echo skipped ;; *) echo "FAILED ($status)" ;; esac)")")
+    [ "$status" = 0 ] || [ "$status" = 77 ] || failed=1
 }
 
 # Runs the command as it is: the whole script runs under one virtual X
@@ -63,6 +64,19 @@ tests() {
 
 part "plain build" build_show -DTOBUNA_WERROR=ON
 part "plain suite" with_display tests build -E '^(unit\.shuffled|leak|static)[._]'
+# The web page: built with emscripten into build-web/ and driven in headless
+# Chromium, when Debian can install both (skipped otherwise). Before the
+# static checks, which check the page's sources with build-web/'s commands.
+web_page() {
+    if ! ensure_packages $web_packages $web_test_packages >/dev/null; then
+        echo "emscripten or chromium-headless-shell cannot be installed: skipped"
+        return 77
+    fi
+    build_web -DTOBUNA_WERROR=ON &&
+        python3 tests/web/page_test.py build-web --browser chromium-headless-shell \
+            --capture build/tobuna-capture --data-root . --shots build-web/shots
+}
+part "web page" web_page
 part "shuffled unit tests" tests build -R '^unit\.shuffled'
 part "leak check (valgrind)" tests build -R '^leak\.'
 part "static checks" tests build -R '^static\.'

@@ -4,7 +4,8 @@
 # finding. A finding of a check in a file, both named on one line of
 # scripts/tidy-pending.txt, is listed but not failed: those wait for their
 # fixes, and each fix removes its line. Usage: scripts/check-tidy.sh
-# BUILD-DIR. Exits 77 (skipped) without clang-tidy.
+# BUILD-DIR. Exits 77 (skipped) without clang-tidy. The web page's sources
+# (src/web/) are checked with build-web/'s commands when it is there.
 set -u
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -19,8 +20,21 @@ tidy=$(command -v clang-tidy-14 || command -v clang-tidy) || {
 }
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
-git ls-files 'src/*.cpp' 'tools/*.cpp' \
+git ls-files 'src/*.cpp' 'tools/*.cpp' ':!src/web/*' \
     | xargs -P "$(nproc)" -n 4 "$tidy" -p "$build" --quiet >"$out" 2>/dev/null
+# The web page's own sources are built by emscripten alone: checked with the
+# web build's compile commands when there is one (web.sh), against
+# emscripten's headers. There bugprone-dynamic-static-initializers takes every
+# variable a shared header declares extern for one defined in it: left out.
+web_sysroot=/usr/share/emscripten/cache/sysroot
+if [ -f build-web/compile_commands.json ] && [ -d "$web_sysroot" ]; then
+    git ls-files 'src/web/*.cpp' \
+        | xargs -P "$(nproc)" -n 4 "$tidy" -p build-web --quiet \
+            --checks=-bugprone-dynamic-static-initializers \
+            --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=--sysroot="$web_sysroot" \
+            --extra-arg=-isystem"$web_sysroot"/include/compat --extra-arg=-D__EMSCRIPTEN__ \
+            >>"$out" 2>/dev/null
+fi
 # Each finding as "FILE CHECK", the file relative to the repository.
 findings=$(sed -n "s#^$root/\([^:]*\):[0-9]*:[0-9]*: \(error\|warning\): .*\[\([a-z0-9.-]*\).*\]\$#\1 \3#p" "$out" | sort -u)
 pending=scripts/tidy-pending.txt

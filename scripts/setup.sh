@@ -19,6 +19,10 @@ test_packages="xvfb xauth xdotool imagemagick sox clang libclang-rt-14-dev ffmpe
                xscreensaver xscreensaver-gl lintian desktop-file-utils man-db dpkg-dev fakeroot
                libxml2-utils"
 
+# Packages the web page's build needs (web.sh), and its test: a browser.
+web_packages="emscripten cmake make"
+web_test_packages="chromium-headless-shell python3"
+
 # Installs whichever of the named packages are not installed yet.
 ensure_packages() {
     local missing=() pkg
@@ -57,4 +61,10 @@ build_show() {
 # Configures and builds the libFuzzer targets into build-fuzz/ with clang.
 build_fuzzers() {
     CC=clang CXX=clang++ configure_and_build build-fuzz -DTOBUNA_FUZZ=ON "$@"
+}
+
+# Configures and builds the web page into build-web/ with emscripten.
+build_web() {
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null || return 1
+    cmake --build build-web -j "$(nproc)"
 }

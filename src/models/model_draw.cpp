@@ -8,6 +8,8 @@
 // wire draw it is off.
 #include "models/models.h"
 
+#include "web/gl_target.h"
+
 #include <GL/gl.h>
 #include <cstring>
 
@@ -26,6 +28,9 @@ static const float *vertex_at(const Model *model, int index)
 // One display list of the group's polygons as positions only, offset.
 static void compile_group(const Model *model, ModelGroup *group, const float offset[3])
 {
+#ifdef __EMSCRIPTEN__
+    group->display_list = web_group_record(model, group, offset);
+#else
     group->display_list = (int)glGenLists(1);
     glNewList((GLuint)group->display_list, GL_COMPILE);
     for (const ModelFace *f = group->faces; f; f = f->next) {
@@ -37,6 +42,17 @@ static void compile_group(const Model *model, ModelGroup *group, const float off
         glEnd();
     }
     glEndList();
+#endif
+}
+
+// Draws the group's compiled polygons.
+static void call_group(const ModelGroup *group)
+{
+#ifdef __EMSCRIPTEN__
+    web_record_draw(group->display_list);
+#else
+    glCallList((GLuint)group->display_list);
+#endif
 }
 
 // Places the light of a light object under the current matrix. A ninth
@@ -71,6 +87,17 @@ static void draw_outlined(const Model *model, const ModelObject *object, const f
     glDisable(GL_LIGHTING);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
+#ifdef __EMSCRIPTEN__
+    // On the web: the back faces' edges as rectangles on the screen.
+    for (ModelGroup *g = object->groups; g; g = g->next) {
+        if (!g->material)
+            continue;
+        if (g->display_list == -1)
+            compile_group(model, g, offset);  // compiled, not drawn: no outline this time
+        else
+            web_record_draw_back_edges(g->display_list, WEB_OUTLINE_PIXELS);
+    }
+#else
     glPolygonMode(GL_BACK, GL_LINE);
     glEnable(GL_POLYGON_OFFSET_LINE);
     glPolygonOffset(1.0f, 1.0f);
@@ -82,6 +109,7 @@ static void draw_outlined(const Model *model, const ModelObject *object, const f
         else
             glCallList((GLuint)g->display_list);
     }
+#endif
 
     // Fill: the front faces in the flat diffuse colour.
     glDisable(GL_POLYGON_OFFSET_LINE);
@@ -92,7 +120,7 @@ static void draw_outlined(const Model *model, const ModelObject *object, const f
         if (!g->material)
             continue;
         glColor3f(g->material->diffuse[0], g->material->diffuse[1], g->material->diffuse[2]);
-        glCallList((GLuint)g->display_list);
+        call_group(g);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
@@ -104,7 +132,7 @@ static void draw_lit(const Model *model, const ModelObject *object, int mode, co
     else
         glDisable(GL_CULL_FACE);
     glLineWidth(2.0f);
-    for (const ModelGroup *g = object->groups; g; g = g->next) {
+    for (ModelGroup *g = object->groups; g; g = g->next) {
         const Material *m = g->material;
         if (!m)
             continue;
@@ -112,8 +140,15 @@ static void draw_lit(const Model *model, const ModelObject *object, int mode, co
         glMaterialfv(GL_FRONT, GL_AMBIENT, m->ambient);
         glMaterialfv(GL_FRONT, GL_SPECULAR, m->specular);
         glMaterialf(GL_FRONT, GL_SHININESS, m->shininess);
+#ifdef __EMSCRIPTEN__
+        // On the web: the group's recorded arrays, one draw each.
+        if (g->display_list == -1)
+            compile_group(model, g, offset);
+        web_record_draw_lit(g->display_list, mode == DRAW_SOLID);
+        continue;
+#endif
         for (const ModelFace *f = g->faces; f; f = f->next) {
-            glBegin(mode == DRAW_SOLID ? GL_POLYGON : GL_LINE_LOOP);
+            glBegin(mode == DRAW_SOLID ? GL_TARGET_POLYGON : GL_LINE_LOOP);
             for (int i = 0; i < f->corner_count; i++) {
                 glNormal3fv(model->normals + 3 * f->normal_indices[i]);
                 const float *v = vertex_at(model, f->vertex_indices[i]);

@@ -62,22 +62,24 @@ int loop_input_of(const SDL_Event *event)
     }
 }
 
+void frame_loop_pass(FrameLoop *loop)
+{
+    frame_loop_ending_pass(loop, &show_world);
+
+    uint32_t now = SDL_GetTicks();
+    if (frame_loop_frame_due(loop, now)) {
+        show_frame((int)(now - loop->loop_start));
+        SDL_GL_SwapBuffers();
+    }
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        frame_loop_input(loop, loop_input_of(&event), &show_world);
+}
+
 void frame_loop_run(FrameLoop *loop)
 {
-    for (;;) {
-        frame_loop_ending_pass(loop, &show_world);
-
-        uint32_t now = SDL_GetTicks();
-        if (frame_loop_frame_due(loop, now)) {
-            show_frame((int)(now - loop->loop_start));
-            SDL_GL_SwapBuffers();
-        }
-
-        SDL_Event event;
-        while (SDL_PollEvent(&event))
-            frame_loop_input(loop, loop_input_of(&event), &show_world);
-
-        if (loop->run_state == RUN_QUIT)
-            break;
-    }
+    do
+        frame_loop_pass(loop);
+    while (loop->run_state != RUN_QUIT);
 }

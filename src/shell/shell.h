@@ -97,5 +97,8 @@ int frame_loop_frame_due(FrameLoop *loop, uint32_t now);
 void frame_loop_input(FrameLoop *loop, int input, World *world);
 // The LOOP_INPUT_* of an SDL event.
 int loop_input_of(const SDL_Event *event);
+// One pass: the ending's step, a frame when one is due (drawn and swapped),
+// then every queued event.
+void frame_loop_pass(FrameLoop *loop);
 // Runs passes until the run state is RUN_QUIT.
 void frame_loop_run(FrameLoop *loop);

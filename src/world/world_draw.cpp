@@ -10,6 +10,7 @@
 #include "world/world.h"
 
 #include "models/models.h"
+#include "web/gl_target.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -94,7 +95,7 @@ void world_draw_ball(Ball *ball)
     glTranslatef(ball->position.x, ball->position.y, 0.0f);
     glScalef(ball_scale, ball_scale, ball_scale);
     for (int i = 0; i < 16; i++) {
-        glBegin(GL_POLYGON);
+        glBegin(GL_TARGET_POLYGON);
         glVertex3f(0.0f, 0.0f, 0.0f);
         glVertex3f((float)(ball->radius * std::cos(i * pi / 8)),
                    (float)(ball->radius * std::sin(i * pi / 8)), 0.0f);

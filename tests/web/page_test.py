@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""Drives the web page (build-web/) in headless Chromium from a server on
+127.0.0.1 and checks what a visitor sees and hears: the start card, the
+show started by a click (the title at about 9 s, the floor after it, the
+song advancing, the audio callback's buffers not silent), the endings by
+Escape, by a click and by a double Escape, full screen on F, a frame held
+by ?still= (and, given the native capture tool, its likeness to the native
+frame), a refused ?seed=, and no console errors or requests to other hosts
+on any page.
+Prints the frame time and the page files' sizes. Exit status 0 when every
+check passes.
+
+usage: page_test.py BUILD-WEB-DIR [--browser PROGRAM] [--capture TOBUNA-CAPTURE --data-root DIR]
+                    [--shots DIR]"""
+
+import argparse
+import math
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cdp import Browser  # noqa: E402
+from png_read import read_png  # noqa: E402
+from serve import serve  # noqa: E402
+
+# PAGE_* and RUN_* of the program.
+PAGE_START_CARD, PAGE_RUNNING, PAGE_ENDED, PAGE_STILL, PAGE_FAILED = 1, 2, 3, 4, 5
+RUN_ENDING = 2
+WIDTH, HEIGHT = 800, 600
+SEED = 5
+
+failures = []
+
+
+def check(condition, what):
+    print(("ok    " if condition else "FAIL  ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def ready(page, timeout=60):
+    """Waits until the program has started; its page state."""
+    return page.wait_for("typeof Module !== 'undefined' && Module.calledRun"
+                         " && Module._tobuna_page_state()", timeout)
+
+
+def readout(page, name):
+    return page.evaluate(f"Module._tobuna_{name}()")
+
+
+def colour_shares(path):
+    """Shares of white, black and yellow (the letters') pixels."""
+    _, _, rows = read_png(path)
+    white = black = yellow = total = 0
+    for row in rows:
+        for r, g, b in row:
+            total += 1
+            if r >= 245 and g >= 245 and b >= 245:
+                white += 1
+            elif r < 40 and g < 40 and b < 40:
+                black += 1
+            elif r > 200 and g > 150 and b < 110:
+                yellow += 1
+    return white / total, black / total, yellow / total
+
+
+def psnr(path_a, path_b):
+    """Peak signal-to-noise ratio of two pictures of one size, in dB."""
+    wa, ha, a = read_png(path_a)
+    wb, hb, b = read_png(path_b)
+    if (wa, ha) != (wb, hb):
+        return 0.0
+    error = sum((pa[k] - pb[k]) ** 2 for ra, rb in zip(a, b) for pa, pb in zip(ra, rb)
+                for k in range(3))
+    mse = error / (wa * ha * 3)
+    return 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
+
+
+def page_clean(page, name, port):
+    errors = page.console_errors()
+    check(not errors, f"{name}: no console errors" + (f": {errors[:3]}" if errors else ""))
+    elsewhere = [u for u in page.requested_urls()
+                 if not u.startswith(f"http://127.0.0.1:{port}/") and not u.startswith("data:")]
+    check(not elsewhere, f"{name}: no requests to other hosts" +
+          (f": {elsewhere[:3]}" if elsewhere else ""))
+
+
+def whole_show(browser, base, port, shots):
+    page = browser.open(f"{base}?seed={SEED}")
+    if not check(ready(page) == PAGE_START_CARD, "the page opens on the start card"):
+        page_clean(page, "the start card", port)
+        return
+    time.sleep(0.5)
+    page.screenshot(f"{shots}/start_card.png")
+    white, black, yellow = colour_shares(f"{shots}/start_card.png")
+    check(white > 0.5 and black > 0.001,
+          f"the start card shows the title's first frame (white {white:.2f}, black {black:.4f})")
+    check("click to start" in page.evaluate("document.getElementById('card').textContent"),
+          "the start card says: click to start")
+    check(readout(page, "audio_buffers") == 0, "no sound before the click")
+
+    page.click(WIDTH // 2, HEIGHT // 2)
+    clicked = time.monotonic()
+    check(page.wait_for(f"Module._tobuna_page_state() == {PAGE_RUNNING}", 10),
+          "a click starts the show")
+    time.sleep(1.0)
+    check(readout(page, "page_state") == PAGE_RUNNING, "the first click does not end the show")
+
+    position = readout(page, "song_position")
+    buffers = readout(page, "audio_buffers")
+    time.sleep(max(0.0, 9.0 - (time.monotonic() - clicked)))
+    page.screenshot(f"{shots}/title_9s.png")
+    show_ms = readout(page, "show_ms")
+    white, black, yellow = colour_shares(f"{shots}/title_9s.png")
+    check(readout(page, "title_active") == 1 and white > 0.5 and black > 0.002 and yellow > 0.01,
+          f"at {show_ms} ms the title: white ground, outlined yellow letters "
+          f"(white {white:.2f}, black {black:.4f}, yellow {yellow:.3f})")
+    check(readout(page, "song_position") > position, "the song position advances")
+    check(readout(page, "audio_buffers") > buffers and readout(page, "audio_loud_buffers") > 0,
+          f"the audio callback runs ({readout(page, 'audio_buffers'):.0f} buffers, "
+          f"{readout(page, 'audio_loud_buffers'):.0f} not silent, "
+          f"last peak {readout(page, 'audio_last_peak')})")
+    title_frames, title_work = readout(page, "frames"), readout(page, "frame_work_ms")
+    title_seconds = time.monotonic() - clicked
+
+    check(page.wait_for("Module._tobuna_title_active() == 0", 45), "the title ends")
+    time.sleep(2.0)
+    frames_at, work_at, at = readout(page, "frames"), readout(page, "frame_work_ms"), time.monotonic()
+    time.sleep(3.0)
+    page.screenshot(f"{shots}/floor.png")
+    white, black, _ = colour_shares(f"{shots}/floor.png")
+    check(0.15 < white < 0.75, f"after the title the checkerboard floor (white {white:.2f})")
+    main_frames = readout(page, "frames") - frames_at
+    main_work = readout(page, "frame_work_ms") - work_at
+    main_seconds = time.monotonic() - at
+
+    page.key("Escape", "Escape", 27)
+    check(page.wait_for(f"Module._tobuna_run_state() == {RUN_ENDING}"
+                        f" || Module._tobuna_page_state() == {PAGE_ENDED}", 5),
+          "Escape starts the ending")
+    check(page.wait_for(f"Module._tobuna_page_state() == {PAGE_ENDED}", 60),
+          "the ending ends the show")
+    check(page.evaluate("!!document.querySelector('#card a')"),
+          "the ended card has a link to start again")
+    page_clean(page, "the whole show", port)
+    print(f"frame time at {WIDTH} x {HEIGHT} (SwiftShader): title "
+          f"{title_work / max(title_frames, 1):.1f} ms of work a frame, "
+          f"{title_frames / title_seconds:.1f} frames/s; main scene "
+          f"{main_work / max(main_frames, 1):.1f} ms, {main_frames / main_seconds:.1f} frames/s")
+
+
+def quick_endings(browser, base, port):
+    cases = [("a second click ends the show at once", [("click",), ("click",)]),
+             ("a double Escape ends the show at once", [("click",), ("escape",), ("escape",)])]
+    for name, steps in cases:
+        page = browser.open(f"{base}?seed={SEED}")
+        ready(page)
+        for step in steps:
+            if step[0] == "click":
+                page.click(WIDTH // 2, HEIGHT // 2)
+            else:
+                page.key("Escape", "Escape", 27)
+            time.sleep(1.0)
+        check(page.wait_for(f"Module._tobuna_page_state() == {PAGE_ENDED}", 2), name)
+        page_clean(page, name, port)
+
+
+def stills(browser, base, port, shots, capture, data_root):
+    for ms in (9000, 40000):
+        page = browser.open(f"{base}?seed={SEED}&still={ms}")
+        check(ready(page) == PAGE_STILL and readout(page, "show_ms") == ms,
+              f"?still={ms} holds the frame of {ms} ms")
+        time.sleep(0.5)
+        shot = f"{shots}/still_{ms}.png"
+        page.screenshot(shot)
+        page_clean(page, f"?still={ms}", port)
+        if not capture:
+            continue
+        # The native frame of the same time: the capture's second frame,
+        # the first being the one before it.
+        folder = tempfile.mkdtemp(prefix="tobuna-native-", dir=shots)
+        start = (ms * 75 // 1000 - 1) / 75
+        subprocess.run([capture, "--seed", str(SEED), "--png", folder, "--fps", "75",
+                        "--size", f"{WIDTH}x{HEIGHT}", "--start", f"{start:.6f}",
+                        "--duration", f"{1.5 / 75:.6f}", "--quiet"],
+                       cwd=data_root, check=True)
+        native = f"{shots}/native_{ms}.png"
+        os.replace(f"{folder}/frame_000001.png", native)
+        for name in os.listdir(folder):
+            os.remove(f"{folder}/{name}")
+        os.rmdir(folder)
+        similarity = psnr(native, shot)
+        check(similarity > 16.0,
+              f"?still={ms} is like the native frame of the same seed and time "
+              f"(PSNR {similarity:.1f} dB)")
+
+
+def full_screen(browser, base, port):
+    page = browser.open(f"{base}?seed={SEED}")
+    ready(page)
+    states = []
+    for _ in range(2):
+        page.key("f", "KeyF", 70)
+        time.sleep(0.5)
+        states.append(page.evaluate("!!document.fullscreenElement"))
+    check(states == [True, False], f"F switches full screen on and off ({states})")
+    check(readout(page, "page_state") == PAGE_START_CARD, "F does not start the show")
+    page_clean(page, "full screen", port)
+
+
+def refused(browser, base, port):
+    page = browser.open(f"{base}?seed=abc")
+    check(ready(page) == PAGE_FAILED and "seed" in page.evaluate(
+        "document.getElementById('card').textContent"),
+        "?seed=abc is refused with a message")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("folder")
+    parser.add_argument("--browser", default="chromium-headless-shell")
+    parser.add_argument("--capture")
+    parser.add_argument("--data-root", default=".")
+    parser.add_argument("--shots")
+    o = parser.parse_args()
+    shots = o.shots or tempfile.mkdtemp(prefix="tobuna-web-shots-")
+    os.makedirs(shots, exist_ok=True)
+    for name in ("tobuna.html", "tobuna.js", "tobuna.wasm", "tobuna.data"):
+        size = os.path.getsize(os.path.join(o.folder, name))
+        print(f"{name}: {size} bytes")
+    server, port = serve(o.folder)
+    base = f"http://127.0.0.1:{port}/tobuna.html"
+    browser = Browser(o.browser, WIDTH, HEIGHT)
+    try:
+        whole_show(browser, base, port, shots)
+        quick_endings(browser, base, port)
+        stills(browser, base, port, shots, o.capture, os.path.abspath(o.data_root))
+        full_screen(browser, base, port)
+        refused(browser, base, port)
+    finally:
+        browser.close()
+        server.shutdown()
+    print(f"screenshots in {shots}")
+    if failures:
+        print(f"{len(failures)} check(s) failed")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
