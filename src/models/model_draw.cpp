@@ -55,6 +55,18 @@ static void call_group(const ModelGroup *group)
 #endif
 }
 
+// Draws the group's compiled back faces as the outline: natively the list
+// under the outline pass's line mode; on the web, where lines are one pixel
+// wide, the back faces' edges as rectangles on the screen.
+static void call_group_outline(const ModelGroup *group)
+{
+#ifdef __EMSCRIPTEN__
+    web_record_draw_back_edges(group->display_list, WEB_OUTLINE_PIXELS);
+#else
+    glCallList((GLuint)group->display_list);
+#endif
+}
+
 // Places the light of a light object under the current matrix. A ninth
 // light, or one without a material or a face to aim by, is not placed.
 static void place_light(const Model *model, const ModelObject *light)
@@ -87,29 +99,19 @@ static void draw_outlined(const Model *model, const ModelObject *object, const f
     glDisable(GL_LIGHTING);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
-#ifdef __EMSCRIPTEN__
-    // On the web: the back faces' edges as rectangles on the screen.
-    for (ModelGroup *g = object->groups; g; g = g->next) {
-        if (!g->material)
-            continue;
-        if (g->display_list == -1)
-            compile_group(model, g, offset);  // compiled, not drawn: no outline this time
-        else
-            web_record_draw_back_edges(g->display_list, WEB_OUTLINE_PIXELS);
-    }
-#else
+#ifndef __EMSCRIPTEN__
     glPolygonMode(GL_BACK, GL_LINE);
     glEnable(GL_POLYGON_OFFSET_LINE);
     glPolygonOffset(1.0f, 1.0f);
+#endif
     for (ModelGroup *g = object->groups; g; g = g->next) {
         if (!g->material)
             continue;
         if (g->display_list == -1)
             compile_group(model, g, offset);  // compiled, not drawn: no outline this time
         else
-            glCallList((GLuint)g->display_list);
+            call_group_outline(g);
     }
-#endif
 
     // Fill: the front faces in the flat diffuse colour.
     glDisable(GL_POLYGON_OFFSET_LINE);

@@ -1,4 +1,5 @@
 // The model descriptions of "tobuna-model info", for people and for scripts.
+#include "model_prepare.h"
 #include "model_tool.h"
 
 #include <cfloat>
@@ -12,10 +13,7 @@ struct Summary {
 
 int count_faces(const ModelGroup *g)
 {
-    int n = 0;
-    for (const ModelFace *f = g->faces; f; f = f->next)
-        n++;
-    return n;
+    return (int)group_face_count(g);
 }
 
 int count_object_faces(const ModelObject *o)
