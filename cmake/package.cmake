@@ -26,6 +26,7 @@ ever between wandering and chasing acts.
 .
 It runs full screen or in a window, and as an xscreensaver hack. The
 package also holds the authoring tools: tobuna-model (model converter
-from OBJ, glTF, PLY, STL and other formats, renderer and viewer), tobuna-song (song renderer, player and checker)
-and tobuna-capture (the show on a virtual clock to WAV, PNG and MP4).")
+from OBJ, glTF, PLY, STL and other formats, renderer and viewer),
+tobuna-song (song renderer, player and checker) and tobuna-capture (the
+show on a virtual clock to WAV, PNG and MP4).")
 include(CPack)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Debian package from the existing build: its control fields and
-# contents, lintian without errors, and the show run from the package
+# contents, lintian without errors or warnings, and the show run from the package
 # unpacked into a scratch root. Usage: package_test.sh BUILD-DIR
 # Exits 77 (skipped) without cpack's Debian tools or an X display.
 set -u
@@ -45,6 +45,8 @@ if command -v lintian >/dev/null; then
     lintian "$deb" >"$tmp/lintian" 2>&1
     sed 's/^/lintian: /' "$tmp/lintian"
     grep -q '^E: ' "$tmp/lintian" && fail "lintian reports errors"
+    # Warnings too: the package has none, so a new one is a change to look at.
+    grep -q '^W: ' "$tmp/lintian" && fail "lintian reports warnings"
 else
     echo "no lintian: its check skipped"
 fi
