@@ -2,7 +2,20 @@
 // to the origin or onto the floor.
 #include "model_prepare.h"
 
-#include <cfloat>
+void model_bounds(const Model *model, double low[3], double high[3])
+{
+    for (int axis = 0; axis < 3; axis++)
+        low[axis] = high[axis] = 0.0;
+    for (int i = 0; i < model->vertex_count; i++) {
+        for (int axis = 0; axis < 3; axis++) {
+            double v = model->vertices[3 * i + axis];
+            if (i == 0 || v < low[axis])
+                low[axis] = v;
+            if (i == 0 || v > high[axis])
+                high[axis] = v;
+        }
+    }
+}
 
 void fit_model(Model *model, double scale, bool center, bool floor)
 {
@@ -10,14 +23,8 @@ void fit_model(Model *model, double scale, bool center, bool floor)
         for (int i = 0; i < 3 * model->vertex_count; i++)
             model->vertices[i] = (float)(model->vertices[i] * scale);
     if (center && model->vertex_count > 0) {
-        double low[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, high[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
-        for (int i = 0; i < model->vertex_count; i++) {
-            for (int axis = 0; axis < 3; axis++) {
-                double v = model->vertices[3 * i + axis];
-                low[axis] = v < low[axis] ? v : low[axis];
-                high[axis] = v > high[axis] ? v : high[axis];
-            }
-        }
+        double low[3], high[3];
+        model_bounds(model, low, high);
         double shift[3];
         for (int axis = 0; axis < 3; axis++)
             shift[axis] = -(low[axis] + high[axis]) / 2.0;

@@ -60,21 +60,14 @@ std::string scale_hint(double m)
 // Largest magnitude of the vertices, and that after centring them.
 void magnitudes(const Model *model, double *m, double *centred)
 {
-    double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    double low[3], high[3];
+    model_bounds(model, low, high);
     *m = 0;
-    for (int i = 0; i < model->vertex_count; i++) {
-        for (int axis = 0; axis < 3; axis++) {
-            double v = model->vertices[3 * i + axis];
-            if (i == 0 || v < low[axis])
-                low[axis] = v;
-            if (i == 0 || v > high[axis])
-                high[axis] = v;
-            *m = std::fabs(v) > *m ? std::fabs(v) : *m;
-        }
-    }
     *centred = 0;
-    for (int axis = 0; axis < 3; axis++)
+    for (int axis = 0; axis < 3; axis++) {
+        *m = std::fmax(*m, std::fmax(std::fabs(low[axis]), std::fabs(high[axis])));
         *centred = std::fmax(*centred, (high[axis] - low[axis]) / 2);
+    }
 }
 
 }  // namespace
