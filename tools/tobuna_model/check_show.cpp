@@ -1,6 +1,7 @@
 // tobuna-model check-show DIR: whether a data folder will work in the show,
 // file by file: every file the show reads is there, loads, and holds what
 // the show looks for in it. Each finding is one "FILE: reason" line.
+#include "model_prepare.h"
 #include "model_tool.h"
 
 #include "direction/director_tables.h"
@@ -127,18 +128,14 @@ void check_mouse(Findings *f, const std::string &file, Model *model)
 // centre.
 void extent(const Model *model, double *radius, double centre[3], double half[3])
 {
-    double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    double low[3], high[3];
+    model_bounds(model, low, high);
     *radius = 0.0;
     for (int i = 0; i < model->vertex_count; i++) {
         const float *v = model->vertices + 3 * i;
         double r = 0.0;
-        for (int a = 0; a < 3; a++) {
+        for (int a = 0; a < 3; a++)
             r += (double)v[a] * v[a];
-            if (i == 0 || v[a] < low[a])
-                low[a] = v[a];
-            if (i == 0 || v[a] > high[a])
-                high[a] = v[a];
-        }
         *radius = std::fmax(*radius, std::sqrt(r));
     }
     for (int a = 0; a < 3; a++) {

@@ -2,8 +2,6 @@
 #include "model_prepare.h"
 #include "model_tool.h"
 
-#include <cfloat>
-
 namespace {
 
 struct Summary {
@@ -29,18 +27,11 @@ Summary summarise(const Model *model)
     Summary s{};
     for (const ModelObject *o = model->objects; o; o = o->next)
         s.faces += count_object_faces(o);
+    double low[3], high[3];
+    model_bounds(model, low, high);
     for (int axis = 0; axis < 3; axis++) {
-        s.low[axis] = model->vertex_count ? FLT_MAX : 0.0f;
-        s.high[axis] = model->vertex_count ? -FLT_MAX : 0.0f;
-    }
-    for (int i = 0; i < model->vertex_count; i++) {
-        for (int axis = 0; axis < 3; axis++) {
-            float v = model->vertices[3 * i + axis];
-            if (v < s.low[axis])
-                s.low[axis] = v;
-            if (v > s.high[axis])
-                s.high[axis] = v;
-        }
+        s.low[axis] = (float)low[axis];
+        s.high[axis] = (float)high[axis];
     }
     return s;
 }

@@ -1,5 +1,6 @@
 // Pictures of models for people who make them: a PNG of one model, a PNG
 // of one title frame and one of a main-scene frame.
+#include "model_prepare.h"
 #include "model_tool.h"
 #include "offscreen.h"
 
@@ -65,21 +66,13 @@ int usage(const char *why)
 
 ModelFrame model_frame_of(const Model *model)
 {
-    float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
-    for (int i = 0; i < model->vertex_count; i++) {
-        for (int a = 0; a < 3; a++) {
-            float v = model->vertices[3 * i + a];
-            if (i == 0 || v < low[a])
-                low[a] = v;
-            if (i == 0 || v > high[a])
-                high[a] = v;
-        }
-    }
+    double low[3], high[3];
+    model_bounds(model, low, high);
     ModelFrame frame;
     frame.radius = 0.0;
     for (int a = 0; a < 3; a++) {
-        frame.centre[a] = 0.5 * ((double)low[a] + high[a]);
-        double half = 0.5 * ((double)high[a] - low[a]);
+        frame.centre[a] = 0.5 * (low[a] + high[a]);
+        double half = 0.5 * (high[a] - low[a]);
         frame.radius += half * half;
     }
     frame.radius = frame.radius > 0.0 ? std::sqrt(frame.radius) : 1.0;
