@@ -66,7 +66,10 @@ sleep 1.5
 import -window "$window" "$tmp/resized.png" || fail "no screenshot"
 convert "$tmp/resized.png" -crop 200x400+500+0 +repage "$tmp/grown.png"
 white=$(white_fraction "$tmp/grown.png")
-awk "BEGIN { exit !($white > 0.6) }" || fail "the grown part of the window is not drawn (white $white)"
+# Undrawn, the strip has no white at all; drawn, it is the title's white
+# floor less whatever mice walk through that narrow strip just then
+# (0.596 has been seen), so half is the line between the two.
+awk "BEGIN { exit !($white > 0.5) }" || fail "the grown part of the window is not drawn (white $white)"
 [ -n "${TOBUNA_E2E_SHOTS:-}" ] && cp "$tmp/first.png" "$tmp/resized.png" "$TOBUNA_E2E_SHOTS/"
 stop_hack
 [ -s "$tmp/audio.raw" ] && fail "silent by default, yet it wrote sound"
