@@ -42,16 +42,27 @@ grep -q '^lrwxrwxrwx .* ./usr/libexec/xscreensaver/tobuna -> ../../bin/tobuna$' 
     || fail "the hack is not a link to ../../bin/tobuna"
 
 if command -v lintian >/dev/null; then
-    lintian "$deb" >"$tmp/lintian" 2>&1
+    lintian -I "$deb" >"$tmp/lintian" 2>&1
     sed 's/^/lintian: /' "$tmp/lintian"
     grep -q '^E: ' "$tmp/lintian" && fail "lintian reports errors"
     # Warnings too: the package has none, so a new one is a change to look at.
     grep -q '^W: ' "$tmp/lintian" && fail "lintian reports warnings"
+    # Its hardening checks (checked calls, relocations bound at start) are
+    # only information tags.
+    grep -q ' hardening-' "$tmp/lintian" && fail "lintian finds a binary not hardened"
 else
     echo "no lintian: its check skipped"
 fi
 
 dpkg-deb -x "$deb" "$tmp/root" || fail "dpkg-deb -x"
+# Hardened as Debian's packages are: relocations bound at start and then
+# read-only, the stack protector in.
+for b in tobuna tobuna-model tobuna-song tobuna-capture; do
+    bin=$tmp/root/usr/bin/$b
+    readelf -lW "$bin" | grep -q GNU_RELRO || fail "$b: no read-only relocations"
+    readelf -dW "$bin" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$b: relocations not bound at start"
+    readelf -sW --dyn-syms "$bin" | grep -q __stack_chk_fail || fail "$b: no stack protector"
+done
 mkdir -p "$tmp/elsewhere"
 run_installed_show "$tmp/root/usr/bin/tobuna" "$tmp/elsewhere"
 echo "ok: package"
