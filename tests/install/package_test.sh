@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The Debian package from the existing build: its control fields and
 # contents, lintian without errors or warnings, and the show run from the package
-# unpacked into a scratch root. Usage: package_test.sh BUILD-DIR
+# unpacked into a scratch root; with "hardened", the binaries' hardening too
+# (a sanitizer build's are not). Usage: package_test.sh BUILD-DIR [hardened|plain]
 # Exits 77 (skipped) without cpack's Debian tools or an X display.
 set -u
 build=$1
+hardened=false
+[ "${2:-plain}" = hardened ] && hardened=true
 . "$(dirname "$0")/common.sh"
 need_tools cpack dpkg-deb dpkg-shlibdeps fakeroot
 need_display
@@ -49,7 +52,7 @@ if command -v lintian >/dev/null; then
     grep -q '^W: ' "$tmp/lintian" && fail "lintian reports warnings"
     # Its hardening checks (checked calls, relocations bound at start) are
     # only information tags.
-    grep -q ' hardening-' "$tmp/lintian" && fail "lintian finds a binary not hardened"
+    $hardened && grep -q ' hardening-' "$tmp/lintian" && fail "lintian finds a binary not hardened"
 else
     echo "no lintian: its check skipped"
 fi
@@ -57,12 +60,14 @@ fi
 dpkg-deb -x "$deb" "$tmp/root" || fail "dpkg-deb -x"
 # Hardened as Debian's packages are: relocations bound at start and then
 # read-only, the stack protector in.
-for b in tobuna tobuna-model tobuna-song tobuna-capture; do
-    bin=$tmp/root/usr/bin/$b
-    readelf -lW "$bin" | grep -q GNU_RELRO || fail "$b: no read-only relocations"
-    readelf -dW "$bin" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$b: relocations not bound at start"
-    readelf -sW --dyn-syms "$bin" | grep -q __stack_chk_fail || fail "$b: no stack protector"
-done
+if $hardened; then
+    for b in tobuna tobuna-model tobuna-song tobuna-capture; do
+        bin=$tmp/root/usr/bin/$b
+        readelf -lW "$bin" | grep -q GNU_RELRO || fail "$b: no read-only relocations"
+        readelf -dW "$bin" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$b: relocations not bound at start"
+        readelf -sW --dyn-syms "$bin" | grep -q __stack_chk_fail || fail "$b: no stack protector"
+    done
+fi
 mkdir -p "$tmp/elsewhere"
 run_installed_show "$tmp/root/usr/bin/tobuna" "$tmp/elsewhere"
 echo "ok: package"
