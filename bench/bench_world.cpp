@@ -31,7 +31,6 @@ void BM_WorldStep(benchmark::State &state)
     srand(1);
     World world{};
     world_reset(&world, 1.0f, 1.0f);
-    inertia_reset();
     int mice = (int)state.range(0);
     int balls = (int)state.range(1);
     for (int i = 0; i < balls; i++)

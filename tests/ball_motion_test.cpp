@@ -1,4 +1,4 @@
-#include "world/world.h"
+#include "world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +7,8 @@
 
 namespace {
 
-class BallMotionTest : public ::testing::Test {
+class BallMotionTest : public WorldFixture {
 protected:
-    void TearDown() override
-    {
-        world_release_records(&world);
-    }
-    void SetUp() override
-    {
-        world_reset(&world, 1.0f, 1.0f);
-        inertia = inertia_target = 0.5f;
-        srand(1);
-    }
     // A ball whose path points all lie at (x, y) and whose segment does not
     // end: it moves only by its push.
     Ball *add_still_ball(float x, float y, int kind = BALL_FOOTBALL)
@@ -36,7 +26,6 @@ protected:
                 return true;
         return false;
     }
-    World world{};
 };
 
 TEST(SplinePoint, PassesThroughItsInnerPointsAndBlends)

@@ -1,5 +1,5 @@
 #include "shell/shell.h"
-#include "world/world.h"
+#include "world_fixture.h"
 
 #include <SDL/SDL.h>
 #include <gtest/gtest.h>
@@ -53,17 +53,8 @@ int pass(FrameLoop *loop, World *world, uint32_t now, std::initializer_list<int>
     return drew;
 }
 
-class FrameLoopTest : public ::testing::Test {
+class FrameLoopTest : public WorldFixture {
 protected:
-    void TearDown() override
-    {
-        world_release_records(&world);
-    }
-    void SetUp() override
-    {
-        world_reset(&world, 1.0f, 1.0f);
-    }
-    World world{};
     FrameLoop loop = frame_loop_start(0);
 };
 

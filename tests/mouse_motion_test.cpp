@@ -1,4 +1,4 @@
-#include "world/world.h"
+#include "world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +7,8 @@
 
 namespace {
 
-class MouseMotionTest : public ::testing::Test {
+class MouseMotionTest : public WorldFixture {
 protected:
-    void TearDown() override
-    {
-        world_release_records(&world);
-    }
-    void SetUp() override
-    {
-        world_reset(&world, 1.0f, 1.0f);
-        inertia = inertia_target = 0.5f;
-        srand(1);
-    }
     Mouse *add_mouse(float x, float y, int behaviour, float heading = 0.0f, float speed = 1.0f)
     {
         Mouse *m = mouse_create(&world, x, y, 0.0f, heading, speed);
@@ -32,7 +22,6 @@ protected:
                 return true;
         return false;
     }
-    World world{};
 };
 
 TEST_F(MouseMotionTest, FirstWanderStepTurnsAtOnceThenWaits)
@@ -380,11 +369,10 @@ TEST_F(MouseMotionTest, IntegrateSmoothsSteeringNotPush)
         {0.99f, 0.01f},
     };
     for (const auto &c : cases) {
-        inertia = c.k;
         Mouse *m = add_mouse(0.0f, 0.0f, 0);
         m->desired_velocity = {1.0f, 0.0f, 0.0f};
         m->push = {0.0f, 2.0f, 0.0f};
-        mouse_integrate(m, 0.1f);
+        mouse_integrate(m, c.k, 0.1f);
         EXPECT_NEAR(m->velocity.x, c.vx, 1e-7) << c.k;
         EXPECT_EQ(m->velocity.y, 0.0f);
         EXPECT_NEAR(m->position.x, c.vx * 0.1f, 1e-8) << c.k;

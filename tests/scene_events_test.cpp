@@ -80,13 +80,13 @@ TEST_F(SceneEventsTest, WanderActBeginning)
 {
     spawn_runner(&show_world, 0.0f, 0.0f, 0.0f, 0.0f);
     Ball *old_ball = ball_create(&show_world, BALL_BEACH, 0);
-    inertia_target = 0.99f;
+    show_world.inertia_target = 0.99f;
     show_world.background_target[2] = 0.3f;
     act_mouse_count = 5;
     wander_act_event(2, 0);  // not the beginning: nothing
     EXPECT_EQ(act_mouse_count, 5);
     wander_act_event(2, 1);
-    EXPECT_EQ(inertia_target, 0.5f);
+    EXPECT_EQ(show_world.inertia_target, 0.5f);
     EXPECT_EQ(show_world.background_target[2], 0.1f);
     EXPECT_EQ(count_mice(MOUSE_RUNNING_DOWN), 1);
     EXPECT_EQ(old_ball->state, BALL_FLYING_OFF);
@@ -226,10 +226,10 @@ TEST_F(SceneEventsTest, FirstChaseActFollowsItsNewBallWithAOneSecondGlide)
     EXPECT_EQ(old_mouse->state, MOUSE_RUNNING_DOWN);
     EXPECT_EQ(act_mouse_count, 0);
     if (chase_variant == 1) {
-        EXPECT_EQ(inertia_target, 0.99f);
+        EXPECT_EQ(show_world.inertia_target, 0.99f);
         EXPECT_EQ(show_world.background_target[2], 0.3f);
     } else {
-        EXPECT_EQ(inertia_target, 0.5f);
+        EXPECT_EQ(show_world.inertia_target, 0.5f);
         EXPECT_EQ(show_world.background_target[0], 0.3f);
     }
 }

@@ -39,7 +39,6 @@ protected:
     void SetUp() override
     {
         world_reset(&show_world, 1.0f, 1.0f);
-        inertia = inertia_target = 0.5f;
         camera_reset();
     }
 };

@@ -1,4 +1,4 @@
-#include "world/world.h"
+#include "world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +9,8 @@
 
 namespace {
 
-class WorldTest : public ::testing::Test {
+class WorldTest : public WorldFixture {
 protected:
-    void TearDown() override
-    {
-        world_release_records(&world);
-    }
-    void SetUp() override
-    {
-        world_reset(&world, 1.0f, 1.0f);
-    }
-    World world{};
 };
 
 TEST(RandomUnit, ConversionOfRandValues)
@@ -58,6 +49,7 @@ TEST_F(WorldTest, ResetSetsStartValuesAndReleasesNothing)
 {
     world.background[0] = 0.9f;
     world.show_arena = 0;
+    world.inertia = world.inertia_target = 0.99f;
     Mouse *m = spawn_wanderer(&world, 0.0f, 0.0f, 0.0f, 0.0f);
     world_reset(&world, 2.0f, 0.5f);
     EXPECT_EQ(world.show_arena, 1);
@@ -70,10 +62,12 @@ TEST_F(WorldTest, ResetSetsStartValuesAndReleasesNothing)
     }
     EXPECT_EQ(world.half_width, 2.0f);
     EXPECT_EQ(world.half_depth, 0.5f);
+    EXPECT_EQ(world.inertia, 0.5f);
+    EXPECT_EQ(world.inertia_target, 0.5f);
     EXPECT_EQ(m->state, MOUSE_ACTIVE);  // still valid storage
-    // The id counters go on.
+    // Ids are numbered from 0 again.
     Mouse *n = spawn_wanderer(&world, 0.0f, 0.0f, 0.0f, 0.0f);
-    EXPECT_EQ(n->id, m->id + 1);
+    EXPECT_EQ(n->id, 0);
     delete m;  // the reset forgot it, so it is the test's to release
 }
 

@@ -1,4 +1,4 @@
-// Runs in a process of its own: the id counters start at 0 once per run.
+// Record ids: numbered from 0 per World, mice apart from balls.
 #include "world/world.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +16,10 @@ TEST(WorldIds, FirstIdsAreZeroAndRefusalsUseNone)
     EXPECT_EQ(ball_create(&world, BALL_BEACH, 0)->id, 0);
     EXPECT_EQ(ball_create(&world, BALL_BEACH, 0)->id, 1);
 
-    // A reset leaves the counters alone.
+    // A reset numbers them from 0 again, as a new run of the show does.
     world_release_records(&world);
     world_reset(&world, 1.0f, 1.0f);
-    EXPECT_EQ(spawn_wanderer(&world, 0.0f, 0.0f, 0.0f, 0.0f)->id, 2);
-    EXPECT_EQ(ball_create(&world, BALL_TENNIS, 3)->id, 2);
+    EXPECT_EQ(spawn_wanderer(&world, 0.0f, 0.0f, 0.0f, 0.0f)->id, 0);
+    EXPECT_EQ(ball_create(&world, BALL_TENNIS, 3)->id, 0);
     world_release_records(&world);
 }

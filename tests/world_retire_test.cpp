@@ -1,4 +1,4 @@
-#include "world/world.h"
+#include "world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +6,8 @@
 
 namespace {
 
-class RetireTest : public ::testing::Test {
+class RetireTest : public WorldFixture {
 protected:
-    void TearDown() override
-    {
-        world_release_records(&world);
-    }
-    void SetUp() override
-    {
-        world_reset(&world, 1.0f, 1.0f);
-    }
     // Spawns n wanderers in a row; returns them oldest first.
     std::vector<Mouse *> spawn_row(int n)
     {
@@ -24,7 +16,6 @@ protected:
             mice.push_back(spawn_wanderer(&world, -0.8f + 0.2f * (float)i, 0.0f, 0.0f, 0.0f));
         return mice;
     }
-    World world{};
 };
 
 TEST_F(RetireTest, OldestMouseIsTheLastOfTheList)

@@ -1,4 +1,4 @@
-#include "world/world.h"
+#include "world_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +10,8 @@
 
 namespace {
 
-class WorldStepTest : public ::testing::Test {
+class WorldStepTest : public WorldFixture {
 protected:
-    void TearDown() override
-    {
-        world_release_records(&world);
-    }
-    void SetUp() override
-    {
-        world_reset(&world, 1.0f, 1.0f);
-        inertia = inertia_target = 0.5f;
-        srand(1);
-    }
-    World world{};
 };
 
 TEST_F(WorldStepTest, BackgroundCoversFivePercentPerStep)
@@ -43,12 +32,12 @@ TEST_F(WorldStepTest, BackgroundCoversFivePercentPerStep)
 
 TEST_F(WorldStepTest, InertiaEasesTowardItsTarget)
 {
-    inertia_target = 0.99f;
+    world.inertia_target = 0.99f;
     world_step(&world, 0.01f);
-    EXPECT_FLOAT_EQ(inertia, 0.549f);
+    EXPECT_FLOAT_EQ(world.inertia, 0.549f);
     for (int n = 1; n < 50; n++)
         world_step(&world, 0.1f);
-    EXPECT_NEAR(inertia, 0.99 - 0.49 * std::pow(0.9, 50), 1e-6);
+    EXPECT_NEAR(world.inertia, 0.99 - 0.49 * std::pow(0.9, 50), 1e-6);
 }
 
 // All balls move before any mouse: a runner heads for where the newest ball
@@ -155,7 +144,6 @@ uint64_t run_soak(unsigned seed, int steps)
 {
     Soak s;
     world_reset(&s.world, 1.0f, 1.0f);
-    inertia = inertia_target = 0.5f;
     srand(seed);
     for (int step = 0; step < steps; step++) {
         int r = rand() % 100;
@@ -182,7 +170,7 @@ uint64_t run_soak(unsigned seed, int steps)
         } else if (r == 17 && rand() % 4 == 0) {
             world_send_balls_off(&s.world);
         } else if (r == 18) {
-            inertia_target = inertia_target == 0.5f ? 0.99f : 0.5f;
+            s.world.inertia_target = s.world.inertia_target == 0.5f ? 0.99f : 0.5f;
         } else if (r == 19) {
             s.world.show_arena = !s.world.show_arena;
         }

@@ -103,7 +103,7 @@ void wander_act_event(int code, int just_started)
     case EVENT_STEP4:  // every 4 steps: only the act's beginning
         if (!just_started)
             return;
-        inertia_target = 0.5f;
+        show_world.inertia_target = 0.5f;
         set_background_target(0.3f, 0.2f, 0.1f);
         world_send_mice_away(&show_world);
         act_ball_count = 0;
@@ -175,10 +175,10 @@ static void chase_act_begin()
     chase_variant = (int)(random_unit() * 3.0f);
     if (chase_variant == 1) {
         set_background_target(0.1f, 0.2f, 0.3f);
-        inertia_target = 0.99f;  // the mice slide
+        show_world.inertia_target = 0.99f;  // the mice slide
     } else {
         set_background_target(0.3f, 0.2f, 0.1f);
-        inertia_target = 0.5f;
+        show_world.inertia_target = 0.5f;
     }
     if (chase_variant == 2)
         chain_leader = spawn_runner(&show_world, show_world.half_width, 0.0f, 0.0f, 180.0f);

@@ -39,7 +39,6 @@ void show_reset()
 {
     world_release_records(&show_world);
     world_reset(&show_world, 1.0f, 1.0f);
-    inertia_reset();
     direction_reset();
     title_active = 1;
     previous_frame_time = 0;

@@ -5,14 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-float inertia = 0.5f;
-float inertia_target = 0.5f;
-
-void inertia_reset()
-{
-    inertia = inertia_target = 0.5f;
-}
-
 static constexpr float wander_turn_interval = 0.75f;  // seconds between random turns
 static constexpr double wander_turn_range = 360.0;    // degrees, centred on wander_heading
 static constexpr double wander_easing = 0.99;         // share of wander_heading kept per step
@@ -120,7 +112,7 @@ void mouse_heading_from_velocity(Mouse *mouse)
     mouse->heading = heading_of_direction(mouse->desired_velocity.x, mouse->desired_velocity.y);
 }
 
-void mouse_integrate(Mouse *mouse, float dt)
+void mouse_integrate(Mouse *mouse, float inertia, float dt)
 {
     double k = inertia;
     float *velocity = &mouse->velocity.x;
@@ -228,7 +220,7 @@ void mouse_step(Mouse *mouse, World *world, float dt)
     }
     mouse_push(mouse, world);
     mouse_heading_from_velocity(mouse);
-    mouse_integrate(mouse, dt);
+    mouse_integrate(mouse, world->inertia, dt);
 
     // A move into another mouse is undone; velocity, push and heading stay,
     // so the mouse tries again next step.

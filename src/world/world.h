@@ -113,6 +113,10 @@ struct World {
     Ball *allocated_balls;       // every ball allocated since the last release, newest first
     int64_t mice_allocated;      // records on allocated_mice
     int64_t balls_allocated;     // records on allocated_balls
+    float inertia;               // share of its previous velocity a mouse keeps per update, 0..1
+    float inertia_target;  // what the World step eases inertia toward; set by the scene events
+    int next_mouse_id;     // the id of the next mouse created; grows by one, never reused
+    int next_ball_id;      // the id of the next ball created
 };
 
 // A uniform float in [0, 1) from rand().
@@ -120,8 +124,9 @@ float random_unit();
 // The conversion random_unit applies to one rand() value r in 0..2^31-1.
 float random_unit_of(int32_t r);
 
-// Sets every World field to its start value; releases nothing, so the
-// records of a World in use must be released first.
+// Sets every World field to its start value (no records, inertia 0.5, ids
+// from 0); releases nothing, so the records of a World in use must be
+// released first.
 void world_reset(World *world, float half_width, float half_depth);
 // Releases every record the World allocated and empties its lists; for the
 // end of a run, when nothing points into them any more.
@@ -160,13 +165,6 @@ Ball *ball_predecessor(Ball *ball, World *world);
 
 // Mouse motion.
 
-// Share of its previous velocity a mouse keeps at each velocity update, 0..1.
-extern float inertia;
-// What the World step eases inertia toward; set by the scene events.
-extern float inertia_target;
-// Both back to their start value, 0.5.
-void inertia_reset();
-
 // One update of one mouse by dt seconds: steering, pushes, move, overlap undo.
 // A mouse that has spun out is unlinked from mice here; its next is kept.
 void mouse_step(Mouse *mouse, World *world, float dt);
@@ -180,8 +178,9 @@ void mouse_seek(Mouse *mouse, const float target[3]);
 void mouse_push(Mouse *mouse, World *world);
 // Heading from the desired velocity, or held_heading while drive is 0.
 void mouse_heading_from_velocity(Mouse *mouse);
-// Eases velocity toward desired_velocity by inertia; moves by velocity + push.
-void mouse_integrate(Mouse *mouse, float dt);
+// Eases velocity toward desired_velocity, keeping the share inertia of the
+// old velocity; moves by velocity + push.
+void mouse_integrate(Mouse *mouse, float inertia, float dt);
 // The first other mouse within the sum of both radii, or none.
 Mouse *mouse_find_overlap(Mouse *mouse, World *world);
 

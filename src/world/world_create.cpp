@@ -7,9 +7,6 @@
 
 World show_world;
 
-static int next_mouse_id = 0;  // grows by one per mouse created, never reused
-static int next_ball_id = 0;   // grows by one per ball created, never reused
-
 struct BallKindValues {
     float radius;
     float hop_height;
@@ -48,18 +45,14 @@ float random_unit()
 
 void world_reset(World *world, float half_width, float half_depth)
 {
+    *world = World{};  // no records; ids from 0
     world->show_arena = 1;
-    world->mice = nullptr;
-    world->balls = nullptr;
     world->background[0] = world->background_target[0] = 0.3f;
     world->background[1] = world->background_target[1] = 0.2f;
     world->background[2] = world->background_target[2] = 0.1f;
     world->half_width = half_width;
     world->half_depth = half_depth;
-    world->allocated_mice = nullptr;
-    world->allocated_balls = nullptr;
-    world->mice_allocated = 0;
-    world->balls_allocated = 0;
+    world->inertia = world->inertia_target = 0.5f;
 }
 
 void world_release_records(World *world)
@@ -92,7 +85,7 @@ Mouse *mouse_create(World *world, float x, float y, float z, float heading, floa
     mouse->allocated_next = world->allocated_mice;
     world->allocated_mice = mouse;
     world->mice_allocated++;
-    mouse->id = next_mouse_id++;
+    mouse->id = world->next_mouse_id++;
     mouse->position = {x, y, z};
     mouse->heading = heading;
     mouse->wander_heading = heading;
@@ -172,7 +165,7 @@ Ball *ball_create(World *world, int kind, int side)
     ball->allocated_next = world->allocated_balls;
     world->allocated_balls = ball;
     world->balls_allocated++;
-    ball->id = next_ball_id++;
+    ball->id = world->next_ball_id++;
 
     float x = side_points[side][0];
     float y = side_points[side][1];

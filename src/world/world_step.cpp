@@ -9,7 +9,8 @@ void world_step(World *world, float dt)
     for (int i = 0; i < 3; i++)
         world->background[i] = (float)(background_easing * world->background[i] +
                                        (1 - background_easing) * world->background_target[i]);
-    inertia = (float)(inertia_easing * inertia + (1 - inertia_easing) * inertia_target);
+    world->inertia =
+        (float)(inertia_easing * world->inertia + (1 - inertia_easing) * world->inertia_target);
 
     // All balls move before any mouse, so seekers head for where a ball is
     // after this step. A record that leaves during its step keeps its next,

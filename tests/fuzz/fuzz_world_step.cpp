@@ -50,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     srand(data[0]);
     World world{};
     world_reset(&world, 1.0f, 1.0f);
-    inertia = inertia_target = 0.5f;
     std::vector<Mouse *> mice;
     std::vector<Ball *> balls;
 
@@ -100,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 world_send_balls_off(&world);
             break;
         case 5:
-            inertia_target = (a & 1) ? 0.99f : 0.5f;
+            world.inertia_target = (a & 1) ? 0.99f : 0.5f;
             world.show_arena = b & 1;
             break;
         default:  // steps

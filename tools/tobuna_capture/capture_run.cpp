@@ -169,7 +169,7 @@ std::string first_non_finite()
     for (int i = 0; i < 3; i++)
         if (!std::isfinite(show_world.background[i]) || !std::isfinite(camera_position[i]))
             return "the background or the camera is not finite";
-    if (!std::isfinite(inertia))
+    if (!std::isfinite(show_world.inertia))
         return "inertia is not finite";
     return "";
 }
@@ -196,7 +196,7 @@ void write_trace(FILE *file, int64_t frame, int ms, int mice, int balls)
     fprintf(file,
             "],\"mice\":%d,\"balls\":%d,\"camera_mode\":%d,\"inertia\":%.9g,"
             "\"background\":[%.9g,%.9g,%.9g]}\n",
-            mice, balls, camera_mode, (double)inertia, (double)show_world.background[0],
+            mice, balls, camera_mode, (double)show_world.inertia, (double)show_world.background[0],
             (double)show_world.background[1], (double)show_world.background[2]);
 }
 

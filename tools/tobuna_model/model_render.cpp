@@ -261,7 +261,6 @@ void populate(const SceneOptions &options)
 {
     srand((unsigned)options.seed);
     world_reset(&show_world, 1.0f, 1.0f);
-    inertia = inertia_target = 0.5f;
     for (int i = 0; i < options.balls; i++)
         ball_create(&show_world, i % 4, i % 4);
     Mouse *last = nullptr;

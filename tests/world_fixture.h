@@ -1,0 +1,23 @@
+// The World tests' fixture: a World of the show's floor size at its start
+// values, the random generator seeded, every record released afterwards.
+#pragma once
+
+#include "world/world.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+class WorldFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        world_reset(&world, 1.0f, 1.0f);
+        srand(1);
+    }
+    void TearDown() override
+    {
+        world_release_records(&world);
+    }
+    World world{};
+};
