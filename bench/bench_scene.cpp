@@ -4,6 +4,7 @@
 // runners and followers round a few balls, the ball volleys of the wander
 // act), each also with its outline pass dropped; a title frame; and an
 // empty frame, only cleared.
+#include "direction/camera.h"
 #include "direction/direction.h"
 #include "models/models.h"
 #include "offscreen.h"

@@ -26,7 +26,7 @@ add_executable(tobuna ${tobuna_core_sources}
   src/web/web_main.cpp
   src/web/web_page.cpp
   src/web/web_audio.cpp
-  src/web/web_gl.cpp
+  src/gl/gl_web.cpp
   src/web/web_rand.cpp
   src/web/glibc_rand.cpp
 )

@@ -4,7 +4,7 @@
 // transpositions and deferred mutes back. Built under ThreadSanitizer by the
 // test suite, where any access of both threads to a value that is not one of
 // the shared atomics is reported as a race and fails the run.
-#include "direction/direction_local.h"
+#include "direction/director.h"
 #include "direction/director_tables.h"
 #include "synth/synth.h"
 #include "world/world.h"
@@ -59,7 +59,7 @@ TEST(AudioRace, MixerAndDirectorShareOnlyTheAtomics)
         director_step();
         seen.store(position, std::memory_order_relaxed);
         steps++;
-        int t = director.song_transpose;
+        int t = director_state().song_transpose;
         if (transpositions_seen.empty() || transpositions_seen.back() != t)
             transpositions_seen.push_back(t);
         std::this_thread::yield();
@@ -70,12 +70,12 @@ TEST(AudioRace, MixerAndDirectorShareOnlyTheAtomics)
     EXPECT_GE(steps, min_director_steps);
     EXPECT_GT(callbacks.load(), 0);
     EXPECT_GE(synth_song_position() - first_position, min_song_steps - 1);
-    EXPECT_NE(director.act, ACT_TITLE);
+    EXPECT_NE(director_state().act, ACT_TITLE);
     EXPECT_GT(transpositions_seen.size(), 1u) << "no transposition was sent";
     // Once the threads are joined, the last values sent are the voices'.
     for (int v : transposed_voices) {
         if (synth_voice_in_use(v)) {
-            EXPECT_EQ(synth.voices[v].transpose.load(), director.song_transpose) << v;
+            EXPECT_EQ(synth.voices[v].transpose.load(), director_state().song_transpose) << v;
         }
     }
 

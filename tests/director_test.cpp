@@ -1,7 +1,8 @@
 // The beat director driven by song positions, without an audio device.
-#include "direction/direction_local.h"
+#include "direction/camera.h"
+#include "direction/director.h"
 #include "direction/director_tables.h"
-#include "shell/shell.h"
+#include "direction/scene_events.h"
 #include "synth/synth.h"
 #include "world/world.h"
 
@@ -12,8 +13,6 @@
 
 namespace {
 
-const Director start = director;  // the start values
-
 struct Fired {
     int32_t p;
     int act, just_started, code;
@@ -23,7 +22,8 @@ class DirectorTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        d = start;
+        director_reset();
+        d = director_state();  // the start values
         srand(5);
     }
     // Advances through the positions, one call each, collecting the events.
@@ -198,27 +198,27 @@ TEST_F(DirectorTest, EveryActStartsWithItsOwnFlagOnTheNextBoundary)
 }
 
 // The state director_step reads and writes, as the show starts: the
-// director, an empty World, the scene events' counts, the camera and the
-// title flag.
+// director, an empty World, the scene events' counts and the camera.
 void start_show_state()
 {
-    director = start;
+    director_reset();
     world_release_records(&show_world);
     world_reset(&show_world, 1.0f, 1.0f);
-    act_mouse_count = act_ball_count = wander_variant = chase_variant = 0;
-    chain_leader = nullptr;
+    scene_events_reset();
     camera_reset();
-    set_title_active(1);
 }
 
 TEST(DirectorStep, TheShowGetsItsFirstMiceAfterTheTitle)
 {
     start_show_state();
     srand(3);
+    int title = 1;
     for (int32_t p = 0; p < 300; p++) {
         synth.song_position.store(p, std::memory_order_relaxed);
-        director_step();
-        ASSERT_EQ(title_active, p < 255 ? 1 : 0) << p;
+        DirectorStep step = director_step();
+        if (step.title_active >= 0)
+            title = step.title_active;
+        ASSERT_EQ(title, p < 255 ? 1 : 0) << p;
         if (p < 256) {
             ASSERT_EQ(show_world.mice, nullptr) << p;
         }
@@ -249,7 +249,7 @@ TEST(DirectorStep, SendsTheRowsMutesAndTheTranspositionEveryFrame)
     }
     for (int v : transposed_voices)  // the song has no voice 0: ignored there
         EXPECT_EQ(synth.voices[v].transpose.load(),
-                  synth_voice_in_use(v) ? director.song_transpose : 0)
+                  synth_voice_in_use(v) ? director_state().song_transpose : 0)
             << v;
     for (int v : {7, 10, 11})
         EXPECT_EQ(synth.voices[v].transpose.load(), 0) << v;

@@ -1,7 +1,9 @@
 // The main scene: the camera's glide and modes, the floor's display list,
 // and frames drawn offscreen at 800 x 600 with the show's models, checked
 // by their pixels.
-#include "direction/direction_local.h"
+#include "direction/camera.h"
+#include "direction/direction.h"
+#include "direction/floor.h"
 #include "models/models.h"
 #include "offscreen.h"
 #include "world/world.h"
@@ -47,10 +49,7 @@ protected:
 void settle_overview()
 {
     camera_set_mode(1);
-    camera_position[0] = 0.0f;
-    camera_position[1] = 0.1f;
-    camera_position[2] = -0.4f;
-    glide_active = 0;
+    camera_settle();
 }
 
 struct Rgb {
@@ -152,24 +151,24 @@ TEST_F(SceneTest, TenSecondGlideFallsFrom0995To05AndStaysThere)
     };
     for (size_t n = 0; n < std::size(frames); n++) {
         camera_update(1.0f);
-        EXPECT_FLOAT_EQ(camera_follow, frames[n].follow) << "frame " << n;
-        EXPECT_EQ(glide_active, frames[n].active) << "frame " << n;
+        EXPECT_FLOAT_EQ(camera_state().follow, frames[n].follow) << "frame " << n;
+        EXPECT_EQ(camera_state().glide_active, frames[n].active) << "frame " << n;
     }
-    EXPECT_EQ(glide_left, 0.0f);
+    EXPECT_EQ(camera_state().glide_left, 0.0f);
 }
 
 TEST_F(SceneTest, DtLongerThanWhatIsLeftEndsTheGlideInThatFrame)
 {
     camera_glide(1.0f);
     camera_update(0.25f);
-    EXPECT_FLOAT_EQ(camera_follow, 0.995f);
-    EXPECT_FLOAT_EQ(glide_left, 0.75f);
+    EXPECT_FLOAT_EQ(camera_state().follow, 0.995f);
+    EXPECT_FLOAT_EQ(camera_state().glide_left, 0.75f);
     camera_update(5.0f);
-    EXPECT_FLOAT_EQ(camera_follow, 0.87125f);  // from what was left on entry
-    EXPECT_EQ(glide_active, 0);
-    EXPECT_EQ(glide_left, 0.0f);
+    EXPECT_FLOAT_EQ(camera_state().follow, 0.87125f);  // from what was left on entry
+    EXPECT_EQ(camera_state().glide_active, 0);
+    EXPECT_EQ(camera_state().glide_left, 0.0f);
     camera_update(0.01f);
-    EXPECT_EQ(camera_follow, 0.5f);
+    EXPECT_EQ(camera_state().follow, 0.5f);
 }
 
 TEST_F(SceneTest, GlideOfNoLengthIsOverAtOnce)
@@ -178,9 +177,9 @@ TEST_F(SceneTest, GlideOfNoLengthIsOverAtOnce)
         camera_reset();
         camera_glide(seconds);
         camera_update(0.01f);
-        EXPECT_EQ(camera_follow, 0.5f) << seconds;
-        EXPECT_EQ(glide_active, 0) << seconds;
-        for (float p : camera_position)
+        EXPECT_EQ(camera_state().follow, 0.5f) << seconds;
+        EXPECT_EQ(camera_state().glide_active, 0) << seconds;
+        for (float p : camera_state().position)
             EXPECT_TRUE(std::isfinite(p)) << seconds;
     }
 }
@@ -198,8 +197,8 @@ TEST_F(SceneTest, FrameDrawsTheTransformEasedTheFrameBefore)
     EXPECT_EQ(m[12], 0.0f);
     EXPECT_EQ(m[13], 0.1f);
     EXPECT_EQ(m[14], -3.4f);
-    EXPECT_FLOAT_EQ(camera_position[2], -3.385f);  // 0.5 % of the way to -0.4
-    EXPECT_FLOAT_EQ(camera_angles[0], -0.01f);     // 0.1 % of the way to -10
+    EXPECT_FLOAT_EQ(camera_state().position[2], -3.385f);  // 0.5 % of the way to -0.4
+    EXPECT_FLOAT_EQ(camera_state().angles[0], -0.01f);     // 0.1 % of the way to -10
 
     glLoadIdentity();
     camera_update(1.0f / 75.0f);
@@ -231,16 +230,20 @@ TEST_F(SceneTest, EachModeAimsWhereItWants)
     };
     for (const Case &c : cases) {
         camera_reset();
-        camera_set_followed(&followed, c.heading_none ? nullptr : &heading);
         camera_set_height(0.25f);
+        // A roll target of 7 left by mode 5 following a heading of -7.
+        const float roll_seven = -7.0f;
+        camera_set_followed(&followed, &roll_seven);
+        camera_set_mode(CAMERA_TILTED);
+        camera_update(0.01f);
+        camera_set_followed(&followed, c.heading_none ? nullptr : &heading);
         camera_set_tilt_target(-10.0f);
-        camera_angle_targets[1] = 7.0f;
         camera_set_mode(c.mode);
         camera_update(0.01f);
         for (int i = 0; i < 3; i++)
-            EXPECT_EQ(camera_target[i], c.target[i]) << "mode " << c.mode << " axis " << i;
-        EXPECT_EQ(camera_angle_targets[0], c.tilt) << "mode " << c.mode;
-        EXPECT_EQ(camera_angle_targets[1], c.roll) << "mode " << c.mode;
+            EXPECT_EQ(camera_state().target[i], c.target[i]) << "mode " << c.mode << " axis " << i;
+        EXPECT_EQ(camera_state().angle_targets[0], c.tilt) << "mode " << c.mode;
+        EXPECT_EQ(camera_state().angle_targets[1], c.roll) << "mode " << c.mode;
     }
 }
 
@@ -250,9 +253,9 @@ TEST_F(SceneTest, FollowingModesBeforeAnythingIsFollowedLookAtTheCentre)
         camera_reset();
         camera_set_mode(mode);
         camera_update(0.01f);
-        EXPECT_EQ(camera_target[0], 0.0f) << mode;
-        EXPECT_EQ(camera_target[1], 0.0f) << mode;
-        EXPECT_EQ(camera_angle_targets[1], 0.0f) << mode;
+        EXPECT_EQ(camera_state().target[0], 0.0f) << mode;
+        EXPECT_EQ(camera_state().target[1], 0.0f) << mode;
+        EXPECT_EQ(camera_state().angle_targets[1], 0.0f) << mode;
     }
 }
 
@@ -276,8 +279,8 @@ TEST_F(SceneTest, FloorIsCompiledOnTheFirstFrameThenDrawnUnderTheMatricesOfTheFr
     const Rgb background = byte_colour(show_world.background);
     identity_matrices();
     main_scene_frame(0.01f);
-    EXPECT_EQ(floor_list_pending, 0);
-    EXPECT_TRUE(glIsList(floor_list));
+    EXPECT_EQ(floor_state().list_pending, 0);
+    EXPECT_TRUE(glIsList((GLuint)floor_state().list));
     std::vector<uint8_t> first = offscreen_read_rgb();
     EXPECT_EQ(find(first, width / 2, height / 2, width, background).count, width * height);
 

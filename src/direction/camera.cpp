@@ -6,9 +6,11 @@
 // The easings act once per frame with fixed factors, whatever dt is; only
 // the glide is timed in seconds. The transform drawn in a frame is the one
 // eased in the frame before.
-#include "direction/direction_local.h"
+#include "direction/camera.h"
 
 #include "world/world.h"
+
+#include <GL/gl.h>
 
 static constexpr float start_position[3] = {0.0f, 0.1f, -3.4f};   // high above the floor
 static constexpr float overview_target[3] = {0.0f, 0.1f, -0.4f};  // mode 1
@@ -20,86 +22,85 @@ static constexpr float settled_follow = 0.5f;
 static constexpr double angle_keep = 0.999;   // share of the old angle kept per frame
 static constexpr float follow_tilt = -55.0f;  // degrees, modes 5 and 6
 
-int camera_mode = CAMERA_OVERVIEW;
-float camera_position[3] = {start_position[0], start_position[1], start_position[2]};
-float camera_target[3] = {overview_target[0], overview_target[1], overview_target[2]};
-float camera_angles[2];
-float camera_angle_targets[2];
-float camera_height;
-float camera_follow = (float)glide_start_follow;
-int glide_active = 1;
-float glide_left = start_glide;
-float glide_length = start_glide;
-const Vec3 *follow_position;
-const float *follow_heading;
-const float no_heading = 0.0f;
+// A heading of 0, what a followed ball rolls with.
+static constexpr float no_heading = 0.0f;
+
+static constexpr Camera camera_start = {
+    CAMERA_OVERVIEW,
+    {start_position[0], start_position[1], start_position[2]},
+    {overview_target[0], overview_target[1], overview_target[2]},
+    {0.0f, 0.0f},
+    {0.0f, 0.0f},
+    0.0f,                       // height
+    (float)glide_start_follow,  // follow
+    1,                          // glide_active
+    start_glide,                // glide_left
+    start_glide,                // glide_length
+    nullptr,
+    nullptr,
+};
+
+static Camera camera = camera_start;
 
 void camera_reset()
 {
-    camera_mode = CAMERA_OVERVIEW;
-    for (int i = 0; i < 3; i++) {
-        camera_position[i] = start_position[i];
-        camera_target[i] = overview_target[i];
-    }
-    camera_angles[0] = camera_angles[1] = 0.0f;
-    camera_angle_targets[0] = camera_angle_targets[1] = 0.0f;
-    camera_height = 0.0f;
-    camera_follow = (float)glide_start_follow;
-    glide_active = 1;
-    glide_left = glide_length = start_glide;
-    follow_position = nullptr;
-    follow_heading = nullptr;
+    camera = camera_start;
+}
+
+const Camera &camera_state()
+{
+    return camera;
 }
 
 void camera_set_mode(int mode)
 {
-    camera_mode = mode;
+    camera.mode = mode;
 }
 
 void camera_set_height(float z)
 {
-    camera_height = z;
+    camera.height = z;
 }
 
 void camera_set_tilt_target(float degrees)
 {
-    camera_angle_targets[0] = degrees;
+    camera.angle_targets[0] = degrees;
 }
 
 void camera_set_followed(const Vec3 *position, const float *heading)
 {
-    follow_position = position;
-    follow_heading = heading ? heading : &no_heading;
+    camera.follow_position = position;
+    camera.follow_heading = heading ? heading : &no_heading;
 }
 
 void camera_glide(float seconds)
 {
-    glide_active = 1;
-    glide_left = seconds;
-    glide_length = seconds;
+    camera.glide_active = 1;
+    camera.glide_left = seconds;
+    camera.glide_length = seconds;
 }
 
 // The follow factor for this frame; counts the glide down by dt.
 static void camera_glide_step(float dt)
 {
-    if (!glide_active) {
-        camera_follow = settled_follow;
+    if (!camera.glide_active) {
+        camera.follow = settled_follow;
         return;
     }
     // A glide of no length (or not a number) would divide 0 by 0: it is
     // over at once.
-    if (!(glide_length > 0.0f)) {
-        glide_left = 0.0f;
-        glide_active = 0;
-        camera_follow = settled_follow;
+    if (!(camera.glide_length > 0.0f)) {
+        camera.glide_left = 0.0f;
+        camera.glide_active = 0;
+        camera.follow = settled_follow;
         return;
     }
-    float t = glide_length, r = glide_left;
-    glide_left = r - dt;
-    camera_follow = (float)(glide_start_follow - ((double)t - r) * glide_fall / t);
-    if (!(glide_left > 0.0f)) {
-        glide_left = 0.0f;
-        glide_active = 0;
+    float t = camera.glide_length, r = camera.glide_left;
+    camera.glide_left = r - dt;
+    camera.follow = (float)(glide_start_follow - ((double)t - r) * glide_fall / t);
+    if (!(camera.glide_left > 0.0f)) {
+        camera.glide_left = 0.0f;
+        camera.glide_active = 0;
     }
 }
 
@@ -108,32 +109,32 @@ static void camera_glide_step(float dt)
 static void camera_aim()
 {
     static const Vec3 centre = {0.0f, 0.0f, 0.0f};
-    const Vec3 *p = follow_position ? follow_position : &centre;
-    const float *heading = follow_heading ? follow_heading : &no_heading;
-    switch (camera_mode) {
+    const Vec3 *p = camera.follow_position ? camera.follow_position : &centre;
+    const float *heading = camera.follow_heading ? camera.follow_heading : &no_heading;
+    switch (camera.mode) {
     case CAMERA_CENTRE:
         for (int i = 0; i < 3; i++)
-            camera_target[i] = centre_target[i];
+            camera.target[i] = centre_target[i];
         break;
     case CAMERA_OVERVIEW:
         for (int i = 0; i < 3; i++)
-            camera_target[i] = overview_target[i];
+            camera.target[i] = overview_target[i];
         break;
     case CAMERA_FOLLOW:
     case CAMERA_FOLLOW_B:
     case CAMERA_FOLLOW_C:
-        camera_target[0] = -p->x;
-        camera_target[1] = -p->y;
-        camera_target[2] = camera_height;
-        camera_angle_targets[1] = 0.0f;
+        camera.target[0] = -p->x;
+        camera.target[1] = -p->y;
+        camera.target[2] = camera.height;
+        camera.angle_targets[1] = 0.0f;
         break;
     case CAMERA_TILTED:
     case CAMERA_TILTED_B:
-        camera_target[0] = -p->x;
-        camera_target[1] = -p->y;
-        camera_target[2] = 0.0f;
-        camera_angle_targets[0] = follow_tilt;
-        camera_angle_targets[1] = -*heading;
+        camera.target[0] = -p->x;
+        camera.target[1] = -p->y;
+        camera.target[2] = 0.0f;
+        camera.angle_targets[0] = follow_tilt;
+        camera.angle_targets[1] = -*heading;
         break;
     default:  // no such mode: the targets stay
         break;
@@ -144,21 +145,33 @@ static void camera_aim()
 static void camera_ease()
 {
     for (int i = 0; i < 2; i++)
-        camera_angles[i] =
-            (float)(camera_angles[i] * angle_keep + camera_angle_targets[i] * (1 - angle_keep));
+        camera.angles[i] =
+            (float)(camera.angles[i] * angle_keep + camera.angle_targets[i] * (1 - angle_keep));
     for (int i = 0; i < 3; i++)
-        camera_position[i] = (float)((1 - (double)camera_follow) * camera_target[i] +
-                                     (double)(camera_follow * camera_position[i]));
+        camera.position[i] = (float)((1 - (double)camera.follow) * camera.target[i] +
+                                     (double)(camera.follow * camera.position[i]));
 }
 
 void camera_update(float dt)
 {
     camera_glide_step(dt);
     camera_aim();
-    glRotatef(camera_angles[0], 1.0f, 0.0f, 0.0f);
-    glRotatef(camera_angles[1], 0.0f, 0.0f, 1.0f);
-    glTranslatef(camera_position[0], camera_position[1], camera_position[2]);
+    glRotatef(camera.angles[0], 1.0f, 0.0f, 0.0f);
+    glRotatef(camera.angles[1], 0.0f, 0.0f, 1.0f);
+    glTranslatef(camera.position[0], camera.position[1], camera.position[2]);
     camera_ease();
+}
+
+void camera_settle()
+{
+    camera.glide_active = 0;
+    camera.glide_left = 0.0f;
+    camera.follow = settled_follow;
+    camera_aim();
+    for (int i = 0; i < 3; i++)
+        camera.position[i] = camera.target[i];
+    for (int i = 0; i < 2; i++)
+        camera.angles[i] = camera.angle_targets[i];
 }
 
 void camera_advance(float dt)

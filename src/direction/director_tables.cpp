@@ -1,5 +1,9 @@
-// The director's arrangement tables.
+// The director's arrangement tables and the sending of a row.
 #include "direction/director_tables.h"
+
+#include "synth/synth.h"
+
+#include <cstdint>
 
 const int title_rows[4] = {0, 1, 1, 13};
 const int wander_rows[12] = {14, 3, 3, 3, 11, 10, 12, 12, 2, 2, 15, 2};
@@ -28,3 +32,15 @@ const float voice_on_table[ARRANGEMENT_ROWS][ARRANGED_VOICES] = {
 };
 
 const int transposed_voices[TRANSPOSED_VOICES] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 12};
+
+const int song_transpositions[SONG_TRANSPOSITIONS] = {0, 4, -4, -8};
+
+void arrangement_send(int row, int transpose, int deferred)
+{
+    for (int v : transposed_voices)
+        synth_set_transpose(v, transpose);
+    for (int c = 0; c < ARRANGED_VOICES; c++) {
+        uint8_t mute = row == ROW_ALL_VOICES ? 0 : (uint8_t)(int)(1.0f - voice_on_table[row][c]);
+        synth_set_mute(c + 1, mute, deferred);
+    }
+}

@@ -1,8 +1,14 @@
 // One main-scene frame: background, floor, projection and camera, then the
 // World drawn as the last step left it, then the World's step.
-#include "direction/direction_local.h"
+#include "direction/direction.h"
 
+#include "direction/camera.h"
+#include "direction/director.h"
+#include "direction/floor.h"
+#include "direction/scene_events.h"
 #include "world/world.h"
+
+#include <GL/gl.h>
 
 #include <GL/glu.h>
 

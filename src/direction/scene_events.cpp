@@ -4,22 +4,29 @@
 //
 // Random numbers are drawn in a fixed order, one statement at a time, so a
 // seeded run replays exactly.
-#include "direction/direction_local.h"
+#include "direction/scene_events.h"
+
+#include "direction/camera.h"
+#include "direction/director.h"
 #include "world/world.h"
 
-int act_mouse_count = 0;        // mice the act spawned or tried to, less those sent away
-int act_ball_count = 0;         // balls of the wander act's volleys
-int wander_variant = 0;         // 0 lines, 1 ball volleys
-int chase_variant = 0;          // 0 runners, 1 runners on a sliding floor, 2 follower chain
-Mouse *chain_leader = nullptr;  // whom the next follower follows
+static constexpr SceneEvents scene_events_start = {0, 0, WANDER_LINES, CHASE_RUNNERS, nullptr};
+
+static SceneEvents events = scene_events_start;
 
 void scene_events_reset()
 {
-    act_mouse_count = 0;
-    act_ball_count = 0;
-    wander_variant = 0;
-    chase_variant = 0;
-    chain_leader = nullptr;
+    events = scene_events_start;
+}
+
+const SceneEvents &scene_events_state()
+{
+    return events;
+}
+
+void scene_events_set_state(const SceneEvents &state)
+{
+    events = state;
 }
 
 // Where the i-th mouse of a line starts, and its heading.
@@ -106,40 +113,40 @@ void wander_act_event(int code, int just_started)
         show_world.inertia_target = 0.5f;
         set_background_target(0.3f, 0.2f, 0.1f);
         world_send_mice_away(&show_world);
-        act_ball_count = 0;
+        events.act_ball_count = 0;
         world_send_balls_off(&show_world);
-        act_mouse_count = 0;
+        events.act_mouse_count = 0;
         camera_glide(100.0f);
         camera_set_mode(CAMERA_OVERVIEW);
         {
             float u1 = random_unit();
             float u2 = random_unit();
-            wander_variant = (int)(u1 + u2);
+            events.wander_variant = (int)(u1 + u2);
         }
         return;
     case EVENT_STEP16:  // every 16 steps: a ball volley with one wanderer
-        if (wander_variant != 1 || act_ball_count > 9)
+        if (events.wander_variant != WANDER_BALL_VOLLEYS || events.act_ball_count > 9)
             return;
         spawn_wanderer_line((int)(random_unit() * (float)FORMATIONS), 1);
-        act_mouse_count++;
+        events.act_mouse_count++;
         for (int side = 0; side < 4; side++)
             ball_create(&show_world, (int)(random_unit() * 4.0f), side);
-        act_ball_count += 4;
+        events.act_ball_count += 4;
         return;
     case EVENT_STEP32: {  // every 32 steps: a line of wanderers
-        if (wander_variant == 1)
+        if (events.wander_variant == WANDER_BALL_VOLLEYS)
             return;
         int n = (int)(random_unit() * 4.0f + 1.0f);
         int formation = (int)(random_unit() * (float)FORMATIONS);
         spawn_wanderer_line(formation, n);
-        act_mouse_count += n;
-        if (act_mouse_count <= 24)
+        events.act_mouse_count += n;
+        if (events.act_mouse_count <= 24)
             return;
         // Too many: keep 40 to 90 per cent, send the oldest of the rest away.
-        int keep = (int)((double)act_mouse_count * ((double)random_unit() * 0.5 + 0.4));
-        for (int i = 0; i < act_mouse_count - keep; i++)
+        int keep = (int)((double)events.act_mouse_count * ((double)random_unit() * 0.5 + 0.4));
+        for (int i = 0; i < events.act_mouse_count - keep; i++)
             world_send_oldest_mouse_away(&show_world);
-        act_mouse_count = keep;
+        events.act_mouse_count = keep;
         return;
     }
     case EVENT_STEP64:  // every 64 steps: a new tilt
@@ -151,7 +158,7 @@ void wander_act_event(int code, int just_started)
         camera_set_mode((int)(random_unit() * (float)CAMERA_MODES));
         camera_glide(10.0f);
         random_camera_height();
-        if (wander_variant == 0)
+        if (events.wander_variant == WANDER_LINES)
             follow_mouse(show_world.mice);
         else
             follow_ball(show_world.balls, true);
@@ -171,17 +178,17 @@ static void chase_act_begin()
     camera_set_mode(CAMERA_FOLLOW);
     follow_ball(ball, false);
     world_send_mice_away(&show_world);
-    act_mouse_count = 0;
-    chase_variant = (int)(random_unit() * 3.0f);
-    if (chase_variant == 1) {
+    events.act_mouse_count = 0;
+    events.chase_variant = (int)(random_unit() * 3.0f);
+    if (events.chase_variant == CHASE_SLIDING_RUNNERS) {
         set_background_target(0.1f, 0.2f, 0.3f);
         show_world.inertia_target = 0.99f;  // the mice slide
     } else {
         set_background_target(0.3f, 0.2f, 0.1f);
         show_world.inertia_target = 0.5f;
     }
-    if (chase_variant == 2)
-        chain_leader = spawn_runner(&show_world, show_world.half_width, 0.0f, 0.0f, 180.0f);
+    if (events.chase_variant == CHASE_FOLLOWER_CHAIN)
+        events.chain_leader = spawn_runner(&show_world, show_world.half_width, 0.0f, 0.0f, 180.0f);
 }
 
 void chase_act_event(int code, int just_started)
@@ -192,17 +199,17 @@ void chase_act_event(int code, int just_started)
             chase_act_begin();
             return;
         }
-        if (act_mouse_count > 7)
+        if (events.act_mouse_count > 7)
             return;
         {
             int formation = (int)(random_unit() * (float)FORMATIONS);
-            if (chase_variant == 2)
-                chain_leader = spawn_follower(&show_world, 0.0f, -show_world.half_depth, 0.0f,
-                                              90.0f, chain_leader);
+            if (events.chase_variant == CHASE_FOLLOWER_CHAIN)
+                events.chain_leader = spawn_follower(&show_world, 0.0f, -show_world.half_depth,
+                                                     0.0f, 90.0f, events.chain_leader);
             else
                 spawn_runner_line(formation, 1);
         }
-        act_mouse_count++;
+        events.act_mouse_count++;
         return;
     case EVENT_STEP64: {  // every 64 steps: wanderers from every side, a new camera
         if (just_started)
@@ -229,10 +236,10 @@ void chase_act_event(int code, int just_started)
         if (just_started)
             return;
         throw_random_ball();
-        if (chase_variant != 2) {
+        if (events.chase_variant != CHASE_FOLLOWER_CHAIN) {
             world_send_oldest_mouse_away(&show_world);
             world_send_oldest_mouse_away(&show_world);
-            act_mouse_count -= 2;
+            events.act_mouse_count -= 2;
         }
         return;
     default:

@@ -8,7 +8,7 @@
 // wire draw it is off.
 #include "models/models.h"
 
-#include "web/gl_target.h"
+#include "gl/gl_layer.h"
 
 #include <GL/gl.h>
 #include <cstring>
@@ -25,46 +25,20 @@ static const float *vertex_at(const Model *model, int index)
     return model->vertices + 3 * index;
 }
 
-// One display list of the group's polygons as positions only, offset.
+// The face for the drawing layer, less offset.
+static GlFace gl_face(const Model *model, const ModelFace *f, const float offset[3])
+{
+    return GlFace{model->vertices,   f->vertex_indices, model->normals,
+                  f->normal_indices, f->corner_count,   offset};
+}
+
+// One compiled drawing of the group's polygons as positions only, offset.
 static void compile_group(const Model *model, ModelGroup *group, const float offset[3])
 {
-#ifdef __EMSCRIPTEN__
-    group->display_list = web_group_record(model, group, offset);
-#else
-    group->display_list = (int)glGenLists(1);
-    glNewList((GLuint)group->display_list, GL_COMPILE);
-    for (const ModelFace *f = group->faces; f; f = f->next) {
-        glBegin(GL_POLYGON);
-        for (int i = 0; i < f->corner_count; i++) {
-            const float *v = vertex_at(model, f->vertex_indices[i]);
-            glVertex3f(v[0] - offset[0], v[1] - offset[1], v[2] - offset[2]);
-        }
-        glEnd();
-    }
-    glEndList();
-#endif
-}
-
-// Draws the group's compiled polygons.
-static void call_group(const ModelGroup *group)
-{
-#ifdef __EMSCRIPTEN__
-    web_record_draw(group->display_list);
-#else
-    glCallList((GLuint)group->display_list);
-#endif
-}
-
-// Draws the group's compiled back faces as the outline: natively the list
-// under the outline pass's line mode; on the web, where lines are one pixel
-// wide, the back faces' edges as rectangles on the screen.
-static void call_group_outline(const ModelGroup *group)
-{
-#ifdef __EMSCRIPTEN__
-    web_record_draw_back_edges(group->display_list, WEB_OUTLINE_PIXELS);
-#else
-    glCallList((GLuint)group->display_list);
-#endif
+    group->display_list = gl_list_begin();
+    for (const ModelFace *f = group->faces; f; f = f->next)
+        gl_list_face(gl_face(model, f, offset));
+    gl_list_end();
 }
 
 // Places the light of a light object under the current matrix. A ninth
@@ -94,23 +68,19 @@ static void draw_outlined(const Model *model, const ModelObject *object, const f
 {
     // Outline: the back faces as thick black lines, pushed back a little, so
     // that they show only around the silhouette and at creases.
-    glLineWidth(4.0f);
+    glLineWidth(OUTLINE_PIXELS);
     glColor3f(0.0f, 0.0f, 0.0f);
     glDisable(GL_LIGHTING);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
-#ifndef __EMSCRIPTEN__
-    glPolygonMode(GL_BACK, GL_LINE);
-    glEnable(GL_POLYGON_OFFSET_LINE);
-    glPolygonOffset(1.0f, 1.0f);
-#endif
+    gl_outline_lines();
     for (ModelGroup *g = object->groups; g; g = g->next) {
         if (!g->material)
             continue;
         if (g->display_list == -1)
             compile_group(model, g, offset);  // compiled, not drawn: no outline this time
         else
-            call_group_outline(g);
+            gl_list_draw_outline(g->display_list, OUTLINE_PIXELS);
     }
 
     // Fill: the front faces in the flat diffuse colour.
@@ -122,7 +92,7 @@ static void draw_outlined(const Model *model, const ModelObject *object, const f
         if (!g->material)
             continue;
         glColor3f(g->material->diffuse[0], g->material->diffuse[1], g->material->diffuse[2]);
-        call_group(g);
+        gl_list_draw(g->display_list);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
 }
@@ -133,7 +103,7 @@ static void draw_lit(const Model *model, const ModelObject *object, int mode, co
         glEnable(GL_CULL_FACE);
     else
         glDisable(GL_CULL_FACE);
-    glLineWidth(2.0f);
+    glLineWidth(WIRE_PIXELS);
     for (ModelGroup *g = object->groups; g; g = g->next) {
         const Material *m = g->material;
         if (!m)
@@ -142,22 +112,11 @@ static void draw_lit(const Model *model, const ModelObject *object, int mode, co
         glMaterialfv(GL_FRONT, GL_AMBIENT, m->ambient);
         glMaterialfv(GL_FRONT, GL_SPECULAR, m->specular);
         glMaterialf(GL_FRONT, GL_SHININESS, m->shininess);
-#ifdef __EMSCRIPTEN__
-        // On the web: the group's recorded arrays, one draw each.
-        if (g->display_list == -1)
-            compile_group(model, g, offset);
-        web_record_draw_lit(g->display_list, mode == DRAW_SOLID);
-        continue;
-#endif
-        for (const ModelFace *f = g->faces; f; f = f->next) {
-            glBegin(mode == DRAW_SOLID ? GL_TARGET_POLYGON : GL_LINE_LOOP);
-            for (int i = 0; i < f->corner_count; i++) {
-                glNormal3fv(model->normals + 3 * f->normal_indices[i]);
-                const float *v = vertex_at(model, f->vertex_indices[i]);
-                glVertex3f(v[0] - offset[0], v[1] - offset[1], v[2] - offset[2]);
-            }
-            glEnd();
-        }
+        int filled = mode == DRAW_SOLID;
+        if (gl_lit_begin(&g->display_list))
+            for (const ModelFace *f = g->faces; f; f = f->next)
+                gl_lit_face(gl_face(model, f, offset), filled);
+        gl_lit_end(g->display_list, filled, WIRE_PIXELS);
     }
 }
 

@@ -163,6 +163,10 @@ void dump_write_uint(FILE *file, uint32_t value, int bytes);
 // Writes the bits of an IEEE single as 4 bytes.
 void dump_write_float(FILE *file, float value);
 
+// Widths of the drawn lines, in pixels.
+constexpr float OUTLINE_PIXELS = 4.0f;  // the outline
+constexpr float WIRE_PIXELS = 2.0f;     // the wire mode's lines
+
 // Draws the whole model under the current modelview matrix: its lights
 // first (not in DRAW_SOLID), then every other object. The caller enables
 // depth testing, and lighting for the lit modes.

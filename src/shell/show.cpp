@@ -2,10 +2,12 @@
 #include "shell/shell.h"
 
 #include "direction/direction.h"
+#include "direction/director.h"
 #include "models/models.h"
 #include "synth/synth.h"
 #include "world/world.h"
 
+#include <SDL/SDL.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -73,7 +75,10 @@ void show_run_frame(int t, int how)
     } else {
         main_scene_advance(dt);
     }
-    director_step();
+    DirectorStep step = director_step();
+    if (step.title_active >= 0)
+        set_title_active(step.title_active);
+    SDL_PauseAudio(0);  // the song plays from the first frame
 }
 
 void set_title_active(int value)

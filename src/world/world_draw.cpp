@@ -9,8 +9,8 @@
 // face a camera above the floor.
 #include "world/world.h"
 
+#include "gl/gl_layer.h"
 #include "models/models.h"
-#include "web/gl_target.h"
 
 #include <GL/gl.h>
 #include <cmath>
@@ -95,7 +95,7 @@ void world_draw_ball(Ball *ball)
     glTranslatef(ball->position.x, ball->position.y, 0.0f);
     glScalef(ball_scale, ball_scale, ball_scale);
     for (int i = 0; i < 16; i++) {
-        glBegin(GL_TARGET_POLYGON);
+        gl_polygon_begin();
         glVertex3f(0.0f, 0.0f, 0.0f);
         glVertex3f((float)(ball->radius * std::cos(i * pi / 8)),
                    (float)(ball->radius * std::sin(i * pi / 8)), 0.0f);

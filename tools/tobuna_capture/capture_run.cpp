@@ -7,7 +7,8 @@
 #include "offscreen.h"
 #include "wav_write.h"
 
-#include "direction/direction_local.h"
+#include "direction/camera.h"
+#include "direction/director.h"
 #include "shell/shell.h"
 #include "synth/synth.h"
 #include "world/world.h"
@@ -167,7 +168,7 @@ std::string first_non_finite()
             !std::isfinite(b->roll))
             return "ball " + std::to_string(b->id) + " has a value that is not finite";
     for (int i = 0; i < 3; i++)
-        if (!std::isfinite(show_world.background[i]) || !std::isfinite(camera_position[i]))
+        if (!std::isfinite(show_world.background[i]) || !std::isfinite(camera_state().position[i]))
             return "the background or the camera is not finite";
     if (!std::isfinite(show_world.inertia))
         return "inertia is not finite";
@@ -189,15 +190,16 @@ void write_trace(FILE *file, int64_t frame, int ms, int mice, int balls)
     fprintf(file,
             "{\"frame\":%lld,\"ms\":%d,\"song_position\":%d,\"act\":%d,\"title_active\":%d,"
             "\"song_transpose\":%d,\"mutes\":[",
-            (long long)frame, ms, (int)director.position, director.act, title_active,
-            director.song_transpose);
+            (long long)frame, ms, (int)director_state().position, director_state().act,
+            title_active, director_state().song_transpose);
     for (int v = 1; v <= 13; v++)
         fprintf(file, v < 13 ? "%d," : "%d", (int)synth.voices[v].pending_mute.load());
     fprintf(file,
             "],\"mice\":%d,\"balls\":%d,\"camera_mode\":%d,\"inertia\":%.9g,"
             "\"background\":[%.9g,%.9g,%.9g]}\n",
-            mice, balls, camera_mode, (double)show_world.inertia, (double)show_world.background[0],
-            (double)show_world.background[1], (double)show_world.background[2]);
+            mice, balls, camera_state().mode, (double)show_world.inertia,
+            (double)show_world.background[0], (double)show_world.background[1],
+            (double)show_world.background[2]);
 }
 
 // A song step lasts 5292 audio frames, 0.12 s: the director sees every step
@@ -324,7 +326,7 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
     FrameLoop loop = frame_loop_start(0);
     int64_t mixed = 0, end = 0;
     bool escaped = false;
-    stats->acts_played[director.act]++;
+    stats->acts_played[director_state().act]++;
     for (int64_t i = 0; ok; i++) {
         int64_t sample = clock.sample_of(i);
         if (sample >= end_sample) {
@@ -352,10 +354,10 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
             break;
         const int64_t k = i / clock.per_video;
         const bool video_frame = i % clock.per_video == 0 && k >= first_video;
-        int periods_left = director.act_periods_left;
+        int periods_left = director_state().act_periods_left;
         show_run_frame(clock.ms_of(i), video && video_frame ? FRAME_DRAWN : FRAME_UNDRAWN);
-        if (director.act_periods_left > periods_left)
-            stats->acts_played[director.act]++;  // the step began an act
+        if (director_state().act_periods_left > periods_left)
+            stats->acts_played[director_state().act]++;  // the step began an act
 
         int mice = list_length(show_world.mice), balls = list_length(show_world.balls);
         stats->most_mice = std::max(stats->most_mice, mice);

@@ -4,6 +4,7 @@
 #include "model_tool.h"
 #include "offscreen.h"
 
+#include "direction/camera.h"
 #include "direction/direction.h"
 #include "world/world.h"
 

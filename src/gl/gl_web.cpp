@@ -1,7 +1,9 @@
-// The web page's GL layer: recorded triangle arrays and the outline shell.
-#include "web/web_gl.h"
-
-#include "models/models.h"
+// The drawing layer of the web page: WebGL through emscripten's GL 1.x
+// emulation, which has no display lists, no GL_POLYGON, no polygon mode
+// and no lines wider than a pixel. A compiled drawing is a record of
+// triangle arrays (and of the state it sets), the outline the back faces'
+// edges drawn as rectangles on the screen.
+#include "gl/gl_layer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +13,9 @@ namespace {
 
 // Triangles as corner positions, and the polygons they were made from.
 struct WebRecord {
+    std::vector<GLenum> disabled;  // capabilities turned off before drawing, in order
+    bool coloured = false;         // colour is set before drawing
+    float colour[3] = {0.0f, 0.0f, 0.0f};
     std::vector<float> positions;     // 3 per corner, 3 corners per triangle
     std::vector<float> normals;       // of a model's group: 3 per corner of positions
     std::vector<float> lines;         // of a model's group: its faces' edges, 3 per end
@@ -20,6 +25,7 @@ struct WebRecord {
 };
 
 std::vector<WebRecord> records;
+int compiling = -1;  // the record gl_list_begin began, until gl_list_end
 constexpr double depth_step = 1.0 / 16777216.0;  // of a 24-bit depth buffer
 std::vector<float> clip_corners;  // the polygon corners of the outline being drawn, x y z w
 std::vector<float> edge_quads;    // its edges as triangles, x y z w, in clip space
@@ -78,54 +84,44 @@ void draw_triangles(const float *positions, int count)
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-}  // namespace
-
-int web_record_new()
+// Adds a convex polygon to the record as a fan of triangles from its first
+// corner.
+void record_polygon(WebRecord &rec, const float *corners, int count)
 {
-    records.emplace_back();
-    return (int)records.size() - 1;
-}
-
-void web_record_polygon(int record, const float *corners, int count)
-{
-    records[record].corners.insert(records[record].corners.end(), corners, corners + 3 * count);
-    records[record].counts.push_back(count);
-    std::vector<float> &p = records[record].positions;
-    for (int i = 1; i + 1 < count; i++)  // a fan from the first corner
+    rec.corners.insert(rec.corners.end(), corners, corners + 3 * count);
+    rec.counts.push_back(count);
+    std::vector<float> &p = rec.positions;
+    for (int i = 1; i + 1 < count; i++)
         for (int c : {0, i, i + 1})
             p.insert(p.end(), corners + 3 * c, corners + 3 * c + 3);
 }
 
-int web_group_record(const Model *model, const ModelGroup *group, const float offset[3])
+// Adds a model's face: its polygon, and its corners' own normals for the
+// lit fill (a fan, as the positions) and the lit edges.
+void record_face(WebRecord &rec, const GlFace &f)
 {
-    int r = web_record_new();
-    WebRecord &rec = records[r];
     std::vector<float> corners;
-    for (const ModelFace *f = group->faces; f; f = f->next) {
-        corners.clear();
-        for (int i = 0; i < f->corner_count; i++) {
-            const float *v = model->vertices + 3 * f->vertex_indices[i];
-            for (int k = 0; k < 3; k++)
-                corners.push_back(v[k] - offset[k]);
-        }
-        web_record_polygon(r, corners.data(), f->corner_count);
-        // The corners' own normals, for the lit fill (a fan, as the
-        // positions) and the lit edges.
-        auto normal_of = [&](int i) { return model->normals + 3 * f->normal_indices[i]; };
-        for (int i = 1; i + 1 < f->corner_count; i++)
-            for (int c : {0, i, i + 1})
-                rec.normals.insert(rec.normals.end(), normal_of(c), normal_of(c) + 3);
-        for (int i = 0; i < f->corner_count; i++) {
-            for (int c : {i, (i + 1) % f->corner_count}) {
-                rec.lines.insert(rec.lines.end(), &corners[3 * c], &corners[3 * c] + 3);
-                rec.line_normals.insert(rec.line_normals.end(), normal_of(c), normal_of(c) + 3);
-            }
+    for (int i = 0; i < f.count; i++) {
+        const float *v = f.vertices + 3 * f.vertex_indices[i];
+        for (int k = 0; k < 3; k++)
+            corners.push_back(v[k] - f.offset[k]);
+    }
+    record_polygon(rec, corners.data(), f.count);
+    auto normal_of = [&](int i) { return f.normals + 3 * f.normal_indices[i]; };
+    for (int i = 1; i + 1 < f.count; i++)
+        for (int c : {0, i, i + 1})
+            rec.normals.insert(rec.normals.end(), normal_of(c), normal_of(c) + 3);
+    for (int i = 0; i < f.count; i++) {
+        for (int c : {i, (i + 1) % f.count}) {
+            rec.lines.insert(rec.lines.end(), &corners[3 * c], &corners[3 * c] + 3);
+            rec.line_normals.insert(rec.line_normals.end(), normal_of(c), normal_of(c) + 3);
         }
     }
-    return r;
 }
 
-void web_record_draw_lit(int record, int filled)
+// Draws the record lit, with its corners' normals: filled as triangles,
+// else its faces' edges as lines width pixels wide.
+void record_draw_lit(int record, int filled, float width)
 {
     const WebRecord &rec = records[record];
     const std::vector<float> &p = filled ? rec.positions : rec.lines;
@@ -139,17 +135,18 @@ void web_record_draw_lit(int record, int filled)
     if (filled) {
         glDrawArrays(GL_TRIANGLES, 0, (int)p.size() / 3);
     } else {
-        // Lines 2 pixels wide, as 1-pixel lines at each pixel of a 2 x 2
-        // pen: the projection shifted by whole pixels right and up.
+        // Wide lines as 1-pixel lines at each pixel of a square pen as wide:
+        // the projection shifted by whole pixels right and up.
         GLfloat projection[16];
         GLint viewport[4];
         glGetFloatv(GL_PROJECTION_MATRIX, projection);
         glGetIntegerv(GL_VIEWPORT, viewport);
         glMatrixMode(GL_PROJECTION);
-        for (int pixel = 0; pixel < 4; pixel++) {
+        int pen = std::max(1, (int)width);
+        for (int pixel = 0; pixel < pen * pen; pixel++) {
             glLoadIdentity();
-            glTranslatef((float)(pixel & 1) * 2.0f / (float)viewport[2],
-                         (float)(pixel >> 1) * 2.0f / (float)viewport[3], 0.0f);
+            glTranslatef((float)(pixel % pen) * 2.0f / (float)viewport[2],
+                         (float)(pixel / pen) * 2.0f / (float)viewport[3], 0.0f);
             glMultMatrixf(projection);
             glDrawArrays(GL_LINES, 0, (int)p.size() / 3);
         }
@@ -160,13 +157,10 @@ void web_record_draw_lit(int record, int filled)
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void web_record_draw(int record)
-{
-    const WebRecord &rec = records[record];
-    draw_triangles(rec.positions.data(), (int)rec.positions.size() / 3);
-}
-
-void web_record_draw_back_edges(int record, float width)
+// Draws the edges of the record's polygons that face away at the current
+// matrices and viewport, as lines width pixels wide (rectangles on the
+// screen), in the current colour and state.
+void record_draw_back_edges(int record, float width)
 {
     const WebRecord &rec = records[record];
     GLfloat m[16], p[16];
@@ -243,6 +237,87 @@ void web_record_draw_back_edges(int record, float width)
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     glEnable(GL_CULL_FACE);
+}
+
+}  // namespace
+
+int gl_list_begin()
+{
+    records.emplace_back();
+    compiling = (int)records.size() - 1;
+    return compiling;
+}
+
+void gl_list_disable(GLenum capability)
+{
+    records[compiling].disabled.push_back(capability);
+}
+
+void gl_list_colour(float r, float g, float b)
+{
+    WebRecord &rec = records[compiling];
+    rec.coloured = true;
+    rec.colour[0] = r;
+    rec.colour[1] = g;
+    rec.colour[2] = b;
+}
+
+void gl_list_polygon(const float *corners, int count)
+{
+    record_polygon(records[compiling], corners, count);
+}
+
+void gl_list_face(const GlFace &face)
+{
+    record_face(records[compiling], face);
+}
+
+void gl_list_end()
+{
+    compiling = -1;
+}
+
+void gl_list_draw(int list)
+{
+    const WebRecord &rec = records[list];
+    for (GLenum capability : rec.disabled)
+        glDisable(capability);
+    if (rec.coloured)
+        glColor3f(rec.colour[0], rec.colour[1], rec.colour[2]);
+    draw_triangles(rec.positions.data(), (int)rec.positions.size() / 3);
+}
+
+void gl_outline_lines()
+{
+}
+
+void gl_list_draw_outline(int list, float width)
+{
+    record_draw_back_edges(list, width);
+}
+
+int gl_lit_begin(int *list)
+{
+    if (*list != -1)
+        return 0;
+    *list = gl_list_begin();
+    return 1;
+}
+
+void gl_lit_face(const GlFace &face, int)
+{
+    gl_list_face(face);
+}
+
+void gl_lit_end(int list, int filled, float width)
+{
+    gl_list_end();
+    record_draw_lit(list, filled, width);
+}
+
+void gl_polygon_begin()
+{
+    glBegin(GL_TRIANGLE_FAN);
 }
 
 // Emscripten's GL emulation has no glLightf. The show sets only the values
