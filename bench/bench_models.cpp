@@ -1,6 +1,6 @@
 // Loading the show's models at start-up, the six scene models and the
 // font, against reading the same files' bytes alone.
-#include "models/models.h"
+#include "models/model_files.h"
 
 #include <benchmark/benchmark.h>
 

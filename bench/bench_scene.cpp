@@ -6,7 +6,8 @@
 // empty frame, only cleared.
 #include "direction/camera.h"
 #include "direction/direction.h"
-#include "models/models.h"
+#include "models/model_slots.h"
+#include "models/title_scene.h"
 #include "offscreen.h"
 #include "outline_filter.h"
 #include "shell/shell.h"

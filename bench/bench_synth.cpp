@@ -1,7 +1,8 @@
 // The mixer against the plain frame-by-frame reference mixer of the tests,
 // on the show's song with all 13 of its voices playing: one 1024-frame
 // audio buffer each. The callback has 1024 / 44100 s, about 23 ms.
-#include "synth/synth.h"
+#include "synth/audio.h"
+#include "synth/song.h"
 #include "synth_mix_reference.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,8 @@
 // the shared atomics is reported as a race and fails the run.
 #include "direction/director.h"
 #include "direction/director_tables.h"
-#include "synth/synth.h"
+#include "synth/audio.h"
+#include "synth/song.h"
 #include "world/world.h"
 
 #include <gtest/gtest.h>

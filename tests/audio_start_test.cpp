@@ -1,5 +1,6 @@
 // audio_start as start-up calls it, on SDL's dummy audio driver, from the
 // repository root (where data/ is) and from a directory without a song.
+#include "synth/audio.h"
 #include "synth/synth.h"
 
 #include <SDL.h>

@@ -11,7 +11,7 @@ class BallMotionTest : public WorldFixture {
 protected:
     // A ball whose path points all lie at (x, y) and whose segment does not
     // end: it moves only by its push.
-    Ball *add_still_ball(float x, float y, int kind = BALL_FOOTBALL)
+    Ball *add_still_ball(float x, float y, int kind = BALL_KIND_FOOTBALL)
     {
         Ball *b = ball_create(&world, kind, 0);
         b->path0 = b->path1 = b->path2 = b->path3 = {x, y, 0.0f};
@@ -62,7 +62,7 @@ TEST(SplinePoint, PassesThroughItsInnerPointsAndBlends)
 // numbers (x first).
 TEST_F(BallMotionTest, FirstSegmentEndsAtTheCentre)
 {
-    Ball *b = ball_create(&world, BALL_BEACH, 0);
+    Ball *b = ball_create(&world, BALL_KIND_BEACH, 0);
     float end[2];
     spline_point(&b->path0, &b->path1, &b->path2, &b->path3, end, 1.0f, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(end[0], 0.0f);
@@ -99,7 +99,7 @@ TEST_F(BallMotionTest, FirstSegmentEndsAtTheCentre)
 // ball stays near it, inside the floor.
 TEST_F(BallMotionTest, PathRunsRoundTheFloor)
 {
-    Ball *b = ball_create(&world, BALL_BOWLING, 2);
+    Ball *b = ball_create(&world, BALL_KIND_BOWLING, 2);
     for (int i = 0; i < 75 * 60; i++) {
         ball_step(b, &world, 1.0f / 75.0f);
         ASSERT_LT(std::fabs(b->position.x), 1.2f);
@@ -120,13 +120,13 @@ TEST_F(BallMotionTest, HopShape)
         int kind;
         float hop_timer, dt, z;
     } cases[] = {
-        {BALL_BEACH, 0.44f, 0.01f, 0.35f},  // half-way: the hop's height
-        {BALL_BEACH, 0.0f, 0.225f, 0.35f * 0.75f},
-        {BALL_BEACH, 0.89f, 0.02f, 0.0f},  // passing the period: on the floor
-        {BALL_TENNIS, 0.79f, 0.02f, 0.0f},
-        {BALL_TENNIS, 0.3f, 0.1f, 0.25f},
-        {BALL_FOOTBALL, 0.2f, 0.05f, 0.0f},  // no hop
-        {BALL_BOWLING, 0.0f, 0.25f, 0.0f},
+        {BALL_KIND_BEACH, 0.44f, 0.01f, 0.35f},  // half-way: the hop's height
+        {BALL_KIND_BEACH, 0.0f, 0.225f, 0.35f * 0.75f},
+        {BALL_KIND_BEACH, 0.89f, 0.02f, 0.0f},  // passing the period: on the floor
+        {BALL_KIND_TENNIS, 0.79f, 0.02f, 0.0f},
+        {BALL_KIND_TENNIS, 0.3f, 0.1f, 0.25f},
+        {BALL_KIND_FOOTBALL, 0.2f, 0.05f, 0.0f},  // no hop
+        {BALL_KIND_BOWLING, 0.0f, 0.25f, 0.0f},
     };
     for (const auto &c : cases) {
         Ball *b = add_still_ball(0.0f, 0.0f, c.kind);
@@ -139,7 +139,7 @@ TEST_F(BallMotionTest, HopShape)
 
 TEST_F(BallMotionTest, FlyingOffRisesBySquaredTimerAndLeavesAfterOneSecond)
 {
-    Ball *b = add_still_ball(0.3f, 0.0f, BALL_BEACH);
+    Ball *b = add_still_ball(0.3f, 0.0f, BALL_KIND_BEACH);
     b->segment_duration = 0.6f;
     b->position.z = 0.1f;
     world_send_balls_off(&world);

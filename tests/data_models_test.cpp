@@ -1,7 +1,7 @@
 // The models in data/ as the renderer needs them: every face a planar convex
 // polygon that agrees with its normals, every drawn object a closed surface
 // wound outward, and what the show looks for in each model.
-#include "models/models.h"
+#include "models/model_files.h"
 
 #include <gtest/gtest.h>
 
@@ -79,22 +79,6 @@ V3 area_vector(const Model &m, const ModelFace *f)
     for (int i = 0; i < f->corner_count; i++)
         n = n + cross(corner(m, f, i), corner(m, f, (i + 1) % f->corner_count));
     return n;
-}
-
-int face_count_group(const ModelGroup *g)
-{
-    int count = 0;
-    for (const ModelFace *f = g->faces; f; f = f->next)
-        count++;
-    return count;
-}
-
-int face_count(const ModelObject *o)
-{
-    int count = 0;
-    for (const ModelGroup *g = o->groups; g; g = g->next)
-        count += face_count_group(g);
-    return count;
 }
 
 // Smallest and largest vertex coordinates used by the object's faces.
@@ -209,13 +193,13 @@ TEST(DataModels, FacesStayWithinTheirBudgets)
         int faces = 0;
         for (const ModelObject *o = d.m.objects; o; o = o->next)
             if (o->kind == OBJECT_MESH)
-                faces += face_count(o);
+                faces += object_face_count(o);
         EXPECT_LE(faces, b.most) << b.file;
     }
     DataModel font("fontti.dump");
     ASSERT_TRUE(font.loaded);
     for (const ModelObject *o = font.m.objects; o; o = o->next)
-        EXPECT_LE(face_count(o), 110) << "glyph " << o->name;
+        EXPECT_LE(object_face_count(o), 110) << "glyph " << o->name;
 }
 
 TEST(MouseModel, HasItsPartsKeyAndTailTurningAboutTheirPivots)
@@ -231,7 +215,7 @@ TEST(MouseModel, HasItsPartsKeyAndTailTurningAboutTheirPivots)
     // The largest group of the body takes the body colour.
     const ModelGroup *largest = body->groups;
     for (const ModelGroup *g = body->groups; g; g = g->next)
-        if (face_count_group(g) > face_count_group(largest))
+        if (group_face_count(g) > group_face_count(largest))
             largest = g;
     EXPECT_STREQ(largest->material->name, "ruumis");
 
@@ -364,7 +348,7 @@ TEST(CubeModel, SpansMinusOneToOneOnEveryAxis)
     EXPECT_EQ(high.x, 1.0);
     EXPECT_EQ(high.y, 1.0);
     EXPECT_EQ(high.z, 1.0);
-    EXPECT_EQ(face_count(d.m.objects), 6);
+    EXPECT_EQ(object_face_count(d.m.objects), 6);
 }
 
 TEST(FontModel, HasEveryCharacterInItsCell)

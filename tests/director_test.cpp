@@ -3,7 +3,7 @@
 #include "direction/director.h"
 #include "direction/director_tables.h"
 #include "direction/scene_events.h"
-#include "synth/synth.h"
+#include "synth/song.h"
 #include "world/world.h"
 
 #include <gtest/gtest.h>

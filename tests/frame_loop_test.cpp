@@ -84,7 +84,7 @@ TEST_F(FrameLoopTest, ClickOrCloseEndsThePassItIsReadIn)
 TEST_F(FrameLoopTest, EscapeStartsTheEndingAndASecondEscapeEndsIt)
 {
     spawn_wanderer(&world, 0.0f, 0.0f, 0.0f, 0.0f);
-    ball_create(&world, BALL_FOOTBALL, 0);
+    ball_create(&world, BALL_KIND_FOOTBALL, 0);
 
     pass(&loop, &world, 0, {LOOP_INPUT_ESCAPE});
     EXPECT_EQ(loop.run_state, RUN_ENDING);
@@ -102,7 +102,7 @@ TEST_F(FrameLoopTest, EndingSendsAwayWhatAppearsAndEndsWhenNoMouseIsLeft)
 {
     pass(&loop, &world, 0, {LOOP_INPUT_ESCAPE});
     Mouse *late = spawn_runner(&world, 0.5f, 0.5f, 0.0f, 90.0f);  // spawned during the ending
-    Ball *ball = ball_create(&world, BALL_BEACH, 1);
+    Ball *ball = ball_create(&world, BALL_KIND_BEACH, 1);
     pass(&loop, &world, 20);
     EXPECT_EQ(late->state, MOUSE_RUNNING_DOWN);
     EXPECT_EQ(ball->state, BALL_FLYING_OFF);

@@ -1,7 +1,7 @@
 // The show's song, data/hiiri.txt, as the director plays it: every
 // arrangement row under every transposition the director sends.
 #include "direction/director_tables.h"
-#include "synth/synth.h"
+#include "synth/song.h"
 #include "synth_test_util.h"
 
 #include <gtest/gtest.h>

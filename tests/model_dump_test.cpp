@@ -1,5 +1,6 @@
 #include "dump_image.h"
-#include "models/models.h"
+#include "models/model_files.h"
+#include "models/model_slots.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>

@@ -1,4 +1,4 @@
-#include "models/models.h"
+#include "models/model_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "dump_image.h"
-#include "models/models.h"
+#include "models/model_files.h"
 
 #include <gtest/gtest.h>
 

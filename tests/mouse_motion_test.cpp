@@ -144,8 +144,8 @@ TEST_F(MouseMotionTest, WithoutBallOrLeaderMiceHeadForTheCentre)
 
 TEST_F(MouseMotionTest, RunnerSeeksTheNewestBall)
 {
-    ball_create(&world, BALL_FOOTBALL, 1);                 // older, at (-1, 0.5)
-    Ball *newest = ball_create(&world, BALL_FOOTBALL, 3);  // at (0.5, -1)
+    ball_create(&world, BALL_KIND_FOOTBALL, 1);                 // older, at (-1, 0.5)
+    Ball *newest = ball_create(&world, BALL_KIND_FOOTBALL, 3);  // at (0.5, -1)
     Mouse *m = add_mouse(0.0f, 0.0f, BEHAVIOUR_SEEK_BALL, 0.0f, 1.0f);
     mouse_step(m, &world, 0.01f);
     EXPECT_FLOAT_EQ(m->desired_velocity.x, newest->position.x);
@@ -263,7 +263,7 @@ TEST_F(MouseMotionTest, NeighbourAndBallPushMagnitudes)
             world_reset(&w, 1.0f, 1.0f);
             Mouse *m = mouse_create(&w, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
             if (with_ball) {
-                Ball *b = ball_create(&w, BALL_BEACH, 0);
+                Ball *b = ball_create(&w, BALL_KIND_BEACH, 0);
                 b->position = {c.dx, c.dy, 0.3f};
             } else {
                 mouse_create(&w, c.dx, c.dy, 0.0f, 0.0f, 1.0f);
@@ -509,7 +509,7 @@ TEST_F(MouseMotionTest, NearlyCoincidentPushStaysFinite)
                 m->behaviour = BEHAVIOUR_SEEK_BALL;
                 Vec3 other = {offset * d[0], offset * d[1], 0.0f};
                 if (with_ball)
-                    ball_create(&w, BALL_TENNIS, 0)->position = other;
+                    ball_create(&w, BALL_KIND_TENNIS, 0)->position = other;
                 else
                     mouse_create(&w, other.x, other.y, 0.0f, 0.0f, 1.0f);
                 mouse_push(m, &w);

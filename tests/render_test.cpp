@@ -1,7 +1,10 @@
 // The renderer, text and title scene, drawn into an offscreen context and
 // checked by their pixels and the OpenGL state they leave.
-#include "models/models.h"
-#include "models/title_local.h"
+#include "models/model_files.h"
+#include "models/model_draw.h"
+#include "models/text.h"
+#include "models/model_slots.h"
+#include "models/title_scene.h"
 #include "offscreen.h"
 
 #include <GL/gl.h>

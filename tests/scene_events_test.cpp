@@ -110,7 +110,7 @@ TEST_F(SceneEventsTest, LineFormations)
 TEST_F(SceneEventsTest, WanderActBeginning)
 {
     spawn_runner(&show_world, 0.0f, 0.0f, 0.0f, 0.0f);
-    Ball *old_ball = ball_create(&show_world, BALL_BEACH, 0);
+    Ball *old_ball = ball_create(&show_world, BALL_KIND_BEACH, 0);
     show_world.inertia_target = 0.99f;
     show_world.background_target[2] = 0.3f;
     set_act_mouse_count(5);
@@ -231,7 +231,7 @@ TEST_F(SceneEventsTest, WanderCameraFollowsTheNewestOrFallsBackToTheCentre)
     set_wander_variant(1);
     wander_act_event(7, 0);
     EXPECT_EQ(camera().mode, 0);  // no ball
-    Ball *b = ball_create(&show_world, BALL_TENNIS, 2);
+    Ball *b = ball_create(&show_world, BALL_KIND_TENNIS, 2);
     for (int i = 0; i < 20; i++) {
         wander_act_event(7, 0);
         if (camera().mode != 0)
@@ -317,7 +317,7 @@ TEST_F(SceneEventsTest, ChainOfFollowersBehindALeadingRunner)
 
 TEST_F(SceneEventsTest, ChaseCode6BringsThreeWanderersAndPicksACamera)
 {
-    ball_create(&show_world, BALL_FOOTBALL, 0);
+    ball_create(&show_world, BALL_KIND_FOOTBALL, 0);
     chase_act_event(6, 1);  // nothing at the act's beginning
     EXPECT_EQ(count_mice(), 0);
     chase_act_event(6, 0);
@@ -343,7 +343,7 @@ TEST_F(SceneEventsTest, ChaseCameraFallsBackWithoutMiceOrBalls)
     // would still count as a mouse, so empty the list instead.
     world_release_records(&show_world);
     world_reset(&show_world, 1.0f, 1.0f);
-    ball_create(&show_world, BALL_BEACH, 1);
+    ball_create(&show_world, BALL_KIND_BEACH, 1);
     show_world.half_width = 100.0f;  // the lines spawn far away but still spawn
     chase_act_event(6, 0);
     EXPECT_NE(camera().mode, 0);

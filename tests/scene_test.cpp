@@ -4,7 +4,7 @@
 #include "direction/camera.h"
 #include "direction/direction.h"
 #include "direction/floor.h"
-#include "models/models.h"
+#include "models/model_slots.h"
 #include "offscreen.h"
 #include "world/world.h"
 
@@ -342,7 +342,7 @@ TEST_F(SceneTest, OverviewAtRestShowsTheCheckerboardAndTheRails)
 TEST_F(SceneTest, MouseAndBallDrawWithTheirShadows)
 {
     settle_overview();
-    Ball *ball = ball_create(&show_world, BALL_BEACH, 0);
+    Ball *ball = ball_create(&show_world, BALL_KIND_BEACH, 0);
     ASSERT_NE(ball, nullptr);
     Mouse *mouse = spawn_wanderer(&show_world, -0.5f, -0.3f, 0.0f, 0.0f);
     ASSERT_NE(mouse, nullptr);
@@ -438,7 +438,7 @@ TEST_F(SceneTest, WalkPhaseTurnsWithTheAskedSpeedAndDrive)
 
 TEST_F(SceneTest, DrawingTheWorldLeavesTheMatrixStackAsItFoundIt)
 {
-    ball_create(&show_world, BALL_TENNIS, 2);
+    ball_create(&show_world, BALL_KIND_TENNIS, 2);
     spawn_follower(&show_world, 0.2f, 0.3f, 0.0f, 45.0f, nullptr);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

@@ -1,4 +1,4 @@
-#include "synth/synth.h"
+#include "synth/song.h"
 
 #include <gtest/gtest.h>
 

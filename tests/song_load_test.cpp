@@ -1,4 +1,5 @@
-#include "synth/synth.h"
+#include "synth/audio.h"
+#include "synth/song.h"
 #include "synth_test_util.h"
 
 #include <gtest/gtest.h>

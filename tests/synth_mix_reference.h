@@ -4,6 +4,7 @@
 // check against this, and the benchmarks time the mixer against it.
 #pragma once
 
+#include "synth/audio.h"
 #include "synth/synth.h"
 
 #include <cstdint>

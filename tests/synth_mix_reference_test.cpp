@@ -1,7 +1,7 @@
 // The mixer against the plain frame-by-frame reference mixer of
 // synth_mix_reference.h, bit for bit.
 #include "direction/director_tables.h"
-#include "synth/synth.h"
+#include "synth/song.h"
 #include "synth_mix_reference.h"
 #include "synth_test_util.h"
 

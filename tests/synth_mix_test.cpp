@@ -1,3 +1,4 @@
+#include "synth/audio.h"
 #include "synth/synth.h"
 #include "synth_test_util.h"
 

@@ -1,5 +1,6 @@
 // Moving a freshly loaded song on to a step without sounding it, as the
 // player does for --from and after a reload.
+#include "synth/audio.h"
 #include "synth/synth.h"
 #include "synth_test_util.h"
 

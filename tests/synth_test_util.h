@@ -1,7 +1,8 @@
 // Helpers of the synthesiser tests: load a song text, mix and decode frames.
 #pragma once
 
-#include "synth/synth.h"
+#include "synth/audio.h"
+#include "synth/song.h"
 
 #include <cstdlib>
 #include <string>

@@ -208,10 +208,10 @@ TEST_F(WorldTest, BallKindsAndSides)
         int kind;
         float radius, hop_height, hop_period, base;
     } kinds[] = {
-        {BALL_BEACH, 0.1f, 0.35f, 0.9f, 0.8f},
-        {BALL_FOOTBALL, 0.1f, 0.0f, 0.5f, 0.6f},
-        {BALL_TENNIS, 0.03f, 0.25f, 0.8f, 0.7f},
-        {BALL_BOWLING, 0.1f, 0.0f, 0.5f, 1.0f},
+        {BALL_KIND_BEACH, 0.1f, 0.35f, 0.9f, 0.8f},
+        {BALL_KIND_FOOTBALL, 0.1f, 0.0f, 0.5f, 0.6f},
+        {BALL_KIND_TENNIS, 0.03f, 0.25f, 0.8f, 0.7f},
+        {BALL_KIND_BOWLING, 0.1f, 0.0f, 0.5f, 1.0f},
     };
     const float sides[4][2] = {{1.0f, 0.5f}, {-1.0f, 0.5f}, {0.5f, 1.0f}, {0.5f, -1.0f}};
     for (const auto &k : kinds) {
@@ -253,7 +253,7 @@ TEST_F(WorldTest, BallKindsAndSides)
 
 TEST_F(WorldTest, TennisBallAtSideThree)
 {
-    Ball *b = ball_create(&world, BALL_TENNIS, 3);
+    Ball *b = ball_create(&world, BALL_KIND_TENNIS, 3);
     EXPECT_EQ(b->position.x, 0.5f);
     EXPECT_EQ(b->position.y, -1.0f);
     EXPECT_EQ(b->position.z, 0.0f);
@@ -269,9 +269,9 @@ TEST_F(WorldTest, TheWorldKeepsEveryRecordUntilReleased)
     Mouse *leader = spawn_wanderer(&world, 0.0f, 0.0f, 0.0f, 0.0f);
     spawn_follower(&world, 0.5f, 0.0f, 0.0f, 0.0f, leader);
     EXPECT_EQ(spawn_runner(&world, 0.0f, 0.0f, 0.0f, 0.0f), nullptr);  // refused: not counted
-    ball_create(&world, BALL_BEACH, 0);
-    ball_create(&world, BALL_TENNIS, 1);
-    ball_create(&world, BALL_BOWLING, 2);
+    ball_create(&world, BALL_KIND_BEACH, 0);
+    ball_create(&world, BALL_KIND_TENNIS, 1);
+    ball_create(&world, BALL_KIND_BOWLING, 2);
     // Unlinked records stay owned by the World.
     world.mice = nullptr;
     world.balls = world.balls->next;

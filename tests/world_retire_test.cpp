@@ -68,15 +68,15 @@ TEST_F(RetireTest, SendMiceAwayTouchesOnlyActiveMice)
 
 TEST_F(RetireTest, SendBallsOffStartsEachFlightOnce)
 {
-    Ball *a = ball_create(&world, BALL_BEACH, 0);
-    Ball *b = ball_create(&world, BALL_TENNIS, 1);
+    Ball *a = ball_create(&world, BALL_KIND_BEACH, 0);
+    Ball *b = ball_create(&world, BALL_KIND_TENNIS, 1);
     world_send_balls_off(&world);
     for (Ball *ball : {a, b}) {
         EXPECT_EQ(ball->state, BALL_FLYING_OFF);
         EXPECT_EQ(ball->fly_timer, 0.0f);
     }
     a->fly_timer = 0.6f;
-    Ball *c = ball_create(&world, BALL_BOWLING, 2);
+    Ball *c = ball_create(&world, BALL_KIND_BOWLING, 2);
     c->fly_timer = 9.0f;
     world_send_balls_off(&world);
     EXPECT_EQ(a->fly_timer, 0.6f);
@@ -94,8 +94,8 @@ TEST_F(RetireTest, Predecessors)
     EXPECT_EQ(mouse_predecessor(&stranger, &world), nullptr);
     EXPECT_EQ(mouse_predecessor(nullptr, &world), nullptr);
 
-    Ball *older = ball_create(&world, BALL_FOOTBALL, 0);
-    Ball *newer = ball_create(&world, BALL_FOOTBALL, 1);
+    Ball *older = ball_create(&world, BALL_KIND_FOOTBALL, 0);
+    Ball *newer = ball_create(&world, BALL_KIND_FOOTBALL, 1);
     Ball other{};
     EXPECT_EQ(ball_predecessor(newer, &world), nullptr);
     EXPECT_EQ(ball_predecessor(older, &world), newer);

@@ -44,7 +44,7 @@ TEST_F(WorldStepTest, InertiaEasesTowardItsTarget)
 // is after this step.
 TEST_F(WorldStepTest, BallsMoveBeforeMice)
 {
-    Ball *ball = ball_create(&world, BALL_FOOTBALL, 0);
+    Ball *ball = ball_create(&world, BALL_KIND_FOOTBALL, 0);
     Mouse *runner = spawn_runner(&world, -0.5f, 0.0f, 0.0f, 0.0f);
     ASSERT_NE(runner, nullptr);
     float x = runner->position.x, y = runner->position.y;

@@ -77,7 +77,7 @@ static void set_background_target(float r, float g, float b)
 // A ball of a random kind at a random side, the kind drawn first.
 static Ball *throw_random_ball()
 {
-    int kind = (int)(random_unit() * 4.0f);
+    int kind = (int)(random_unit() * (float)BALL_KINDS);
     int side = (int)(random_unit() * 4.0f);
     return ball_create(&show_world, kind, side);
 }
@@ -130,7 +130,7 @@ void wander_act_event(int code, int just_started)
         spawn_wanderer_line((int)(random_unit() * (float)FORMATIONS), 1);
         events.act_mouse_count++;
         for (int side = 0; side < 4; side++)
-            ball_create(&show_world, (int)(random_unit() * 4.0f), side);
+            ball_create(&show_world, (int)(random_unit() * (float)BALL_KINDS), side);
         events.act_ball_count += 4;
         return;
     case EVENT_STEP32: {  // every 32 steps: a line of wanderers

@@ -6,7 +6,8 @@
 // both polygon offsets are off at 0, 0, the colour is the last group's
 // diffuse and the line width is 1; after a solid draw culling is on, after a
 // wire draw it is off.
-#include "models/models.h"
+#include "models/model_draw.h"
+#include "models/model_slots.h"
 
 #include "gl/gl_layer.h"
 

@@ -1,7 +1,7 @@
 // What the model files share among themselves.
 #pragma once
 
-#include "models/models.h"
+#include "models/model_files.h"
 
 #include <cstdlib>
 

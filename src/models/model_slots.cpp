@@ -1,5 +1,7 @@
 // The program's model slots and the start-up loads that fill them.
-#include "models/models.h"
+#include "models/model_files.h"
+#include "models/model_slots.h"
+#include "models/title_scene.h"
 
 Model mouse_model;
 Model football_model;

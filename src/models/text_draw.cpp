@@ -1,5 +1,7 @@
 // Text as a row of glyph objects from the font model.
-#include "models/models.h"
+#include "models/model_draw.h"
+#include "models/text.h"
+#include "models/model_slots.h"
 
 #include <GL/gl.h>
 #include <cstring>

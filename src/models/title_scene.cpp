@@ -1,8 +1,10 @@
 // The title scene: three balls tumbling in arcs, the credits sliding in one
 // word at a time, seven mice walking past. All arithmetic is in double;
 // values become floats only where they are handed to OpenGL.
-#include "models/models.h"
-#include "models/title_local.h"
+#include "models/model_draw.h"
+#include "models/text.h"
+#include "models/model_slots.h"
+#include "models/title_scene.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -3,8 +3,9 @@
 
 #include "direction/direction.h"
 #include "direction/director.h"
-#include "models/models.h"
-#include "synth/synth.h"
+#include "models/model_slots.h"
+#include "models/title_scene.h"
+#include "synth/audio.h"
 #include "world/world.h"
 
 #include <SDL/SDL.h>

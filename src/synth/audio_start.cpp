@@ -1,4 +1,7 @@
 // Opening the audio device and building the synthesiser at start-up.
+#include "synth/audio.h"
+
+#include "synth/song.h"
 #include "synth/synth.h"
 
 #include <SDL.h>
@@ -8,7 +11,7 @@
 int audio_open_device(void (*callback)(void *userdata, uint8_t *stream, int length))
 {
     SDL_AudioSpec desired{};
-    desired.freq = 44100;
+    desired.freq = SYNTH_SAMPLE_RATE;
     desired.format = AUDIO_S16MSB;
     desired.channels = 2;
     desired.samples = 1024;
@@ -29,7 +32,7 @@ int audio_start()
 
 int synth_start()
 {
-    synth_init(44100);
+    synth_init(SYNTH_SAMPLE_RATE);
     if (synth_load_song("data/hiiri.txt") != 0) {
         fputs("musa load error!\n", stdout);
         return -1;

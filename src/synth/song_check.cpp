@@ -56,7 +56,7 @@ void check_instrument(CheckState *c, int line, int n, std::string_view rest)
                "instrument has " + std::to_string(f.required) +
                    " of its 6 required fields; the missing ones read as 0");
     static const char *const names[4] = {"attack", "decay", "sustain", "release"};
-    int longest = 44100 * SYNTH_SEGMENT_SECONDS;
+    int longest = SYNTH_SAMPLE_RATE * SYNTH_SEGMENT_SECONDS;
     int note_length = 1;
     for (int k = 0; k < 4; k++) {
         int length = f.length[k];
@@ -69,7 +69,8 @@ void check_instrument(CheckState *c, int line, int n, std::string_view rest)
     if (f.has_filter && (f.filter < 0 || f.filter > 100))
         report(c, line, "filter " + std::to_string(f.filter) + " outside 0..100; clamped");
     int sample;
-    if (sweep_goes_negative(f.sweep, 44100 / 262, note_length, &sample))
+    if (sweep_goes_negative(f.sweep, SYNTH_SAMPLE_RATE / SYNTH_REFERENCE_PITCH, note_length,
+                            &sample))
         report(c, line,
                "sweep " + std::to_string(f.sweep) +
                    " drives the table position below 0 at sample " + std::to_string(sample));

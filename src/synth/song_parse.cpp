@@ -1,6 +1,8 @@
 // Cutting song text into lines and fields, and reading each line kind.
 #include "synth/song_parse.h"
 
+#include "synth/song.h"
+
 #include <climits>
 
 // Names of the event codes, in code order.
@@ -256,4 +258,22 @@ bool sweep_goes_negative(int sweep, int table_length, int note_length, int *samp
         s += g;
     }
     return false;
+}
+
+SongLines song_lines(std::string_view text)
+{
+    SongLines lines{};
+    LineCursor cursor = line_cursor(text);
+    SongLine line;
+    for (int count = 0; count < SYNTH_SONG_LINES && next_line(&cursor, &line); count++) {
+        LineParts parts = split_keyword(line.text);
+        if (parts.keyword == "bpm") {
+            read_tempo(parts.rest, &lines.tempo);
+        } else if (!parts.keyword.empty() && parts.keyword[0] == 'i') {
+            int n = keyword_number(parts.keyword);
+            if (n >= 0 && n < SYNTH_VOICES)
+                lines.instrument[n] = line.text;
+        }
+    }
+    return lines;
 }

@@ -3,7 +3,7 @@
 // plain record before anything is stored.
 #pragma once
 
-#include "synth/synth.h"
+#include "synth/song.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,7 @@
-// The synthesiser: 30 voices, each playing one pre-rendered instrument note
-// at a pitch from the note table, driven step by step by its track of
-// patterns; the song text that fills them; the mixer on SDL's audio thread.
+// The synthesiser's state and controls: 30 voices, each playing one
+// pre-rendered instrument note at a pitch from the note table, driven step
+// by step by its track of patterns (song.h fills them from the song text;
+// audio.h mixes them on SDL's audio thread).
 //
 // The main thread fills `synth` (synth_init, synth_load_song) while the
 // audio device is paused; once it runs, the audio thread owns every field
@@ -15,8 +16,10 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
+
+constexpr int SYNTH_SAMPLE_RATE = 44100;    // the show's frames a second
+constexpr int SYNTH_REFERENCE_PITCH = 262;  // Hz: a wavetable's cycle is one period of it
 
 constexpr int SYNTH_VOICES = 30;          // voice numbers 0..29
 constexpr int SYNTH_PATTERNS = 1000;      // pattern numbers 0..999
@@ -37,8 +40,9 @@ enum {
     PATTERN_REST = 77,   // nothing this step
 };
 
-// List markers of patterns and tracks.
-enum {
+// List markers: entries of patterns and tracks that are not events or
+// pattern numbers.
+enum ListMarker : int32_t {
     LIST_END = -2,    // ends a pattern or track
     TRACK_LOOP = -3,  // back to the track's first entry
 };
@@ -51,8 +55,8 @@ enum {
     WAVE_NOISE = 3,
 };
 
-// Track progress values of track_index besides an entry index.
-enum {
+// Positions in a track: values of track_index besides an entry index.
+enum TrackPosition : int32_t {
     TRACK_NOT_STARTED = -1,
     TRACK_FINISHED = -2,
 };
@@ -81,7 +85,7 @@ struct Voice {
 
 struct Synth {
     int32_t sample_rate;          // frames per second
-    int32_t table_length;         // entries of square, sine and saw: sample_rate / 262
+    int32_t table_length;         // entries of square, sine and saw: sample_rate / 262 Hz
     int32_t step_length;          // frames per step; 0 before a tempo
     int32_t pending_step_length;  // tempo change for the next buffer, -1 none
     int32_t echo_length;          // echo ring length for instruments read from now on, frames
@@ -103,10 +107,6 @@ struct Synth {
 // The one synthesiser.
 extern Synth synth;
 
-// Names of the event codes: the 72 notes, "echo1", "echo0", "stop", "vol",
-// "sld", and "0", which ends the table and is never matched.
-extern const char *const event_names[SYNTH_NAMES];
-
 // Builds the wavetables (noise from rand()) and the note table and sets
 // every voice to its defaults; no voice is in use afterwards.
 void synth_init(int sample_rate);
@@ -126,49 +126,3 @@ void synth_set_tempo(int tempo);
 int32_t synth_step_length_of(int sample_rate, int tempo);
 // Step the mixer is playing, as the director reads it.
 int32_t synth_song_position();
-
-// Reads the song file into the synthesiser: 0, or -1 with errno set when it
-// cannot be opened or read or is not a regular file (EISDIR for a
-// directory, EINVAL for any other kind). A NUL byte ends the song text
-// there; its offset is in song_nul_offset, and the load still succeeds.
-int synth_load_song(const char *path);
-// Loads song text already in memory, as synth_load_song does with a file's.
-void synth_load_song_text(std::string text);
-// Removes carriage returns and spaces in place, ending the text with a zero byte.
-void strip_blanks(char *text);
-// Fills the voice's allocated note_samples with the enveloped note.
-void render_instrument(int attack, int decay, int sustain, int release, int ring, int sweep,
-                       int voice, int waveform);
-
-// Fills count stereo frames, left then right, signed 16-bit big-endian.
-void synth_mix(uint8_t *frames, int count);
-// The audio device's callback: length bytes of frames.
-void audio_callback(void *userdata, uint8_t *stream, int length);
-// Moves a song just loaded (nothing mixed yet) on to the start of the step,
-// 0 or more, without sounding it: the sequencer carries out the events of
-// every step before it, the voices are left silent, and the next mix begins
-// with the step's own boundary. Without a tempo nothing moves.
-void synth_skip_to_step(int32_t step);
-
-// Opens the audio device paused, then synth_start: 0, or -1 after
-// "musa load error!" when the song is missing or not a regular file.
-int audio_start();
-// Opens the audio device paused with the show's parameters (44100 Hz,
-// signed 16-bit big-endian stereo, 1024-frame buffers) and that callback:
-// SDL_OpenAudio's result, 0 or -1.
-int audio_open_device(void (*callback)(void *userdata, uint8_t *stream, int length));
-// Builds the synthesiser and loads "data/hiiri.txt", with no device: 0, or
-// -1 after "musa load error!" when the song cannot be loaded. A NUL byte
-// in the song is noted on standard error.
-int synth_start();
-
-// One breach of the song format's requirements.
-struct SongProblem {
-    int line;  // line of the file, from 1; 0 for the song as a whole
-    std::string reason;
-};
-
-// Every breach of the song format's requirements in a song text.
-std::vector<SongProblem> song_check(std::string_view text);
-// Steps a track plays before it ends or loops, from the loaded synthesiser.
-int song_track_steps(int voice);

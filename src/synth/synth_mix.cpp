@@ -5,6 +5,7 @@
 // frame's sums still add the voices in voice order, so the output is the
 // same bit for bit as mixing frame by frame. No allocation, lock, maths
 // call or I/O happens here.
+#include "synth/audio.h"
 #include "synth/synth.h"
 
 #include <climits>
@@ -63,7 +64,7 @@ static void voice_event(Voice *v, const int32_t *pattern)
         if (v->note_length == 0)
             break;  // a track without an instrument stays silent
         v->phase = 0.0f;
-        v->rate = (float)synth.note_table[k] * (1.0f / 262.0f);
+        v->rate = (float)synth.note_table[k] * (1.0f / (float)SYNTH_REFERENCE_PITCH);
         break;
     }
     }

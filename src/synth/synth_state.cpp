@@ -13,7 +13,7 @@ static constexpr int32_t top_octave[12] = {1047, 1109, 1175, 1245, 1319, 1397,
 
 void synth_init(int sample_rate)
 {
-    synth.table_length = sample_rate / 262;
+    synth.table_length = sample_rate / SYNTH_REFERENCE_PITCH;
     synth.sample_counter = 0;
     synth.first_step = 1;
     synth.sample_rate = sample_rate;
@@ -104,7 +104,7 @@ void synth_play_note(int voice, int note)
     if (v->note_length == 0)
         return;  // no instrument: the voice stays silent
     v->phase = 0.0f;
-    v->rate = (float)synth.note_table[note] * (1.0f / 262.0f);
+    v->rate = (float)synth.note_table[note] * (1.0f / (float)SYNTH_REFERENCE_PITCH);
 }
 
 int32_t synth_step_length_of(int sample_rate, int tempo)

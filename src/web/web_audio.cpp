@@ -2,7 +2,7 @@
 // little-endian format it takes, fed by the show's own mixer.
 #include "web/web.h"
 
-#include "synth/synth.h"
+#include "synth/audio.h"
 
 #include <SDL/SDL.h>
 #include <cstdio>

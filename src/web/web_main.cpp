@@ -4,8 +4,9 @@
 #include "web/web.h"
 
 #include "direction/direction.h"
-#include "models/models.h"
+#include "models/title_scene.h"
 #include "shell/shell.h"
+#include "synth/audio.h"
 #include "synth/synth.h"
 #include "world/world.h"
 

@@ -20,31 +20,32 @@ struct Vec3 {
 };
 
 // Mouse life states. No record takes the value 1.
-enum {
+enum MouseState : int {
     MOUSE_ACTIVE = 0,
     MOUSE_RUNNING_DOWN = 2,
     MOUSE_SPINNING_OUT = 3,
 };
 
 // What a mouse steers by.
-enum {
+enum MouseBehaviour : int {
     BEHAVIOUR_WANDER = 1,
     BEHAVIOUR_SEEK_BALL = 2,
     BEHAVIOUR_FOLLOW = 3,
 };
 
 // Ball life states.
-enum {
+enum BallState : int {
     BALL_ROLLING = 0,
     BALL_FLYING_OFF = 3,
 };
 
 // Ball kinds, which are also the model drawn.
-enum {
-    BALL_BEACH = 0,
-    BALL_FOOTBALL = 1,
-    BALL_TENNIS = 2,
-    BALL_BOWLING = 3,
+enum BallKind : int {
+    BALL_KIND_BEACH = 0,
+    BALL_KIND_FOOTBALL = 1,
+    BALL_KIND_TENNIS = 2,
+    BALL_KIND_BOWLING = 3,
+    BALL_KINDS = 4,
 };
 
 struct Mouse {
@@ -96,7 +97,7 @@ struct Ball {
     float fly_timer;         // seconds spent in BALL_FLYING_OFF
     float segment_timer;     // seconds into the current path segment
     float segment_duration;  // seconds per path segment
-    int kind;                // BALL_BEACH .. BALL_BOWLING
+    int kind;                // BALL_KIND_BEACH .. BALL_KIND_BOWLING
     Ball *next;              // next older ball
     Ball *allocated_next;    // next older ball the World allocated, linked or not
 };

@@ -10,7 +10,7 @@
 #include "world/world.h"
 
 #include "gl/gl_layer.h"
-#include "models/models.h"
+#include "models/model_draw.h"
 
 #include <GL/gl.h>
 #include <cmath>

@@ -1,7 +1,8 @@
 // Any song text: loaded, checked and mixed for a few thousand frames,
 // also across the 32-bit sample counter's limit, without reading or
 // writing out of bounds.
-#include "synth/synth.h"
+#include "synth/audio.h"
+#include "synth/song.h"
 
 #include <cstdint>
 #include <cstdlib>

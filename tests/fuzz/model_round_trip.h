@@ -2,7 +2,7 @@
 // the dump format, what the writer writes the reader reads back.
 #pragma once
 
-#include "models/models.h"
+#include "models/model_files.h"
 
 #include <cstdio>
 #include <cstdlib>

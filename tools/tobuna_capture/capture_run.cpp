@@ -10,6 +10,7 @@
 #include "direction/camera.h"
 #include "direction/director.h"
 #include "shell/shell.h"
+#include "synth/audio.h"
 #include "synth/synth.h"
 #include "world/world.h"
 

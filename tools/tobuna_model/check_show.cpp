@@ -5,8 +5,9 @@
 #include "model_tool.h"
 
 #include "direction/director_tables.h"
-#include "models/title_local.h"
-#include "synth/synth.h"
+#include "models/model_files.h"
+#include "models/title_scene.h"
+#include "synth/song.h"
 
 #include <sys/stat.h>
 
@@ -66,15 +67,6 @@ std::string format(const char *pattern, double a, double b = 0.0)
     return text;
 }
 
-int face_count(const ModelObject *o)
-{
-    int n = 0;
-    for (const ModelGroup *g = o->groups; g; g = g->next)
-        for (const ModelFace *face = g->faces; face; face = face->next)
-            n++;
-    return n;
-}
-
 // The named object as a drawn mesh with faces: a finding otherwise.
 const ModelObject *need_part(Findings *f, const std::string &file, Model *model, const char *name,
                              const char *role)
@@ -82,7 +74,7 @@ const ModelObject *need_part(Findings *f, const std::string &file, Model *model,
     ModelObject *o = model_find_object(model, name);
     if (!o)
         report(f, file, std::string("no object \"") + name + "\": " + role + " is not drawn");
-    else if (o->kind != OBJECT_MESH || face_count(o) == 0)
+    else if (o->kind != OBJECT_MESH || object_face_count(o) == 0)
         report(f, file,
                std::string("object \"") + name + "\" has no faces to draw: " + role +
                    " is not drawn");
@@ -190,7 +182,7 @@ void check_font(Findings *f, const std::string &file, Model *model)
     for (char c : show_characters()) {
         const char name[2] = {c, '\0'};
         ModelObject *glyph = model_find_object(model, name);
-        if (!glyph || glyph->kind != OBJECT_MESH || face_count(glyph) == 0)
+        if (!glyph || glyph->kind != OBJECT_MESH || object_face_count(glyph) == 0)
             report(f, file, std::string("no glyph object \"") + name + "\": the credits miss it");
     }
 }

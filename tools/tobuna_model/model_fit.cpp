@@ -2,21 +2,6 @@
 // to the origin or onto the floor.
 #include "model_prepare.h"
 
-void model_bounds(const Model *model, double low[3], double high[3])
-{
-    for (int axis = 0; axis < 3; axis++)
-        low[axis] = high[axis] = 0.0;
-    for (int i = 0; i < model->vertex_count; i++) {
-        for (int axis = 0; axis < 3; axis++) {
-            double v = model->vertices[3 * i + axis];
-            if (i == 0 || v < low[axis])
-                low[axis] = v;
-            if (i == 0 || v > high[axis])
-                high[axis] = v;
-        }
-    }
-}
-
 void fit_model(Model *model, double scale, bool center, bool floor)
 {
     if (scale != 1.0)

@@ -9,24 +9,11 @@ struct Summary {
     float low[3], high[3];  // bounding box of the vertex pool
 };
 
-int count_faces(const ModelGroup *g)
-{
-    return (int)group_face_count(g);
-}
-
-int count_object_faces(const ModelObject *o)
-{
-    int n = 0;
-    for (const ModelGroup *g = o->groups; g; g = g->next)
-        n += count_faces(g);
-    return n;
-}
-
 Summary summarise(const Model *model)
 {
     Summary s{};
     for (const ModelObject *o = model->objects; o; o = o->next)
-        s.faces += count_object_faces(o);
+        s.faces += (int)object_face_count(o);
     double low[3], high[3];
     model_bounds(model, low, high);
     for (int axis = 0; axis < 3; axis++) {
@@ -76,7 +63,7 @@ void print_model_info(FILE *out, const char *path, Model *model)
             (double)s.low[2], (double)s.high[0], (double)s.high[1], (double)s.high[2]);
     fprintf(out, "objects, in list order:\n");
     for (const ModelObject *o = model->objects; o; o = o->next) {
-        fprintf(out, "  %s: %s, %d faces", o->name, kind_name(o->kind), count_object_faces(o));
+        fprintf(out, "  %s: %s, %d faces", o->name, kind_name(o->kind), (int)object_face_count(o));
         if (o->pivot)
             fprintf(out, ", turns about %s", o->pivot->name);
         fputc('\n', out);
@@ -86,7 +73,7 @@ void print_model_info(FILE *out, const char *path, Model *model)
                     (double)o->axis[1], (double)o->axis[2]);
         for (const ModelGroup *g = o->groups; g; g = g->next)
             fprintf(out, "    group %s: material %s, %d faces\n", g->name,
-                    g->material ? g->material->name : "(none)", count_faces(g));
+                    g->material ? g->material->name : "(none)", (int)group_face_count(g));
     }
     fprintf(out, "materials, in list order:\n");
     for (const Material *m = model->materials; m; m = m->next) {
@@ -117,7 +104,7 @@ void print_model_info_json(FILE *out, const char *path, Model *model)
         fprintf(out, "%s{\"name\": ", o == model->objects ? "" : ", ");
         put_json_string(out, o->name);
         fprintf(out, ", \"kind\": \"%s\", \"faces\": %d, \"pivot\": ", kind_name(o->kind),
-                count_object_faces(o));
+                (int)object_face_count(o));
         if (o->pivot)
             put_json_string(out, o->pivot->name);
         else
@@ -137,7 +124,7 @@ void print_model_info_json(FILE *out, const char *path, Model *model)
                 put_json_string(out, g->material->name);
             else
                 fputs("null", out);
-            fprintf(out, ", \"faces\": %d}", count_faces(g));
+            fprintf(out, ", \"faces\": %d}", (int)group_face_count(g));
         }
         fprintf(out, "]}");
     }

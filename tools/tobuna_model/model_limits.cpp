@@ -72,23 +72,6 @@ void magnitudes(const Model *model, double *m, double *centred)
 
 }  // namespace
 
-long group_face_count(const ModelGroup *group)
-{
-    long n = 0;
-    for (const ModelFace *f = group->faces; f; f = f->next)
-        n++;
-    return n;
-}
-
-ModelCounts model_counts(const Model *model)
-{
-    ModelCounts counts{0, model->vertex_count, model->normal_count};
-    for (const ModelObject *o = model->objects; o; o = o->next)
-        for (const ModelGroup *g = o->groups; g; g = g->next)
-            counts.faces += group_face_count(g);
-    return counts;
-}
-
 int check_dump_limits(const Model *model, const char *path, const ModelOptions &options)
 {
     constexpr int POOL_BOUND = DUMP_MAX_INDEX + 1;

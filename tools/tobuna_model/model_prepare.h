@@ -8,16 +8,6 @@
 
 #include <string>
 
-// Faces, vertices and normals of a model.
-struct ModelCounts {
-    long faces;
-    int vertices;
-    int normals;
-};
-ModelCounts model_counts(const Model *model);
-// The faces of one group.
-long group_face_count(const ModelGroup *group);
-
 // The name of the format the Open Asset Import Library reads a file of
 // this name as ("glTF 2.0", "PLY", ...), or empty when it reads none.
 std::string assimp_format_of(const char *path);
@@ -42,8 +32,6 @@ int merge_identical_normals(Model *model);
 // on notes. 0, or -1 with "FILE: reason" printed.
 int simplify_model(Model *model, long max_faces, const char *path, FILE *notes);
 
-// The bounding box of the vertex pool; all 0 for an empty pool.
-void model_bounds(const Model *model, double low[3], double high[3]);
 // Multiplies every coordinate by scale, then with center moves the
 // bounding box's centre to the origin (with floor: its bottom to y = 0
 // and its middle to x = z = 0). Pivots are computed again.

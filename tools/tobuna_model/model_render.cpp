@@ -6,6 +6,8 @@
 
 #include "direction/camera.h"
 #include "direction/direction.h"
+#include "models/model_slots.h"
+#include "models/title_scene.h"
 #include "world/world.h"
 
 #include <GL/gl.h>

@@ -1,7 +1,8 @@
 // The tobuna-model tool's commands.
 #pragma once
 
-#include "models/models.h"
+#include "models/model_draw.h"
+#include "models/model_files.h"
 
 #include <string>
 #include <vector>

@@ -11,7 +11,8 @@
 #include "file_stamp.h"
 
 #include "direction/director_tables.h"
-#include "synth/synth.h"
+#include "synth/audio.h"
+#include "synth/song.h"
 
 #include <SDL.h>
 

@@ -2,8 +2,8 @@
 // show's own synthesiser and the director's arrangement rows.
 #include "direction/director_tables.h"
 #include "song_tool.h"
-#include "synth/song_parse.h"
-#include "synth/synth.h"
+#include "synth/audio.h"
+#include "synth/song.h"
 #include "wav_write.h"
 
 #include <cerrno>
@@ -195,21 +195,9 @@ int info(int argc, char **argv)
     if (!load(argv[0]))
         return EXIT_BAD_INPUT;
     // The tempo and instrument lines as the loader read them.
-    int tempo = 0;
-    std::string_view instrument[SYNTH_VOICES];
-    LineCursor cursor = line_cursor(synth.song_text);
-    SongLine line;
-    for (int count = 0; count < SYNTH_SONG_LINES && next_line(&cursor, &line); count++) {
-        LineParts parts = split_keyword(line.text);
-        if (parts.keyword == "bpm")
-            read_tempo(parts.rest, &tempo);
-        else if (!parts.keyword.empty() && parts.keyword[0] == 'i') {
-            int n = keyword_number(parts.keyword);
-            if (n >= 0 && n < SYNTH_VOICES)
-                instrument[n] = line.text;
-        }
-    }
-    printf("tempo %d: %d frames a step (%.3f s), echo %d frames\n", tempo, synth.step_length,
+    SongLines lines = song_lines(synth.song_text);
+    const std::string_view *instrument = lines.instrument;
+    printf("tempo %d: %d frames a step (%.3f s), echo %d frames\n", lines.tempo, synth.step_length,
            (double)synth.step_length / SAMPLE_RATE, synth.echo_length);
     for (int v = 1; v < SYNTH_VOICES && synth_voice_in_use(v); v++) {
         const Voice &voice = synth.voices[v];
