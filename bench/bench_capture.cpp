@@ -35,7 +35,7 @@ void run_captures(benchmark::State &state, CaptureOptions o, double seconds)
     int64_t frames = 0;
     for (auto _ : state) {
         CaptureStats stats;
-        if (capture_run(o, &stats) != CAPTURE_OK) {
+        if (capture_run(o, &stats) != TOOL_OK) {
             state.SkipWithError("capture failed");
             return;
         }

@@ -87,7 +87,7 @@ protected:
     CaptureStats run(const CaptureOptions &o)
     {
         CaptureStats stats;
-        EXPECT_EQ(capture_run(o, &stats), CAPTURE_OK);
+        EXPECT_EQ(capture_run(o, &stats), TOOL_OK);
         return stats;
     }
     std::string path(const char *name) const

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int STEP = 5292;
-const int song_transposes[4] = {0, 4, -4, -8};
 
 void load_hiiri()
 {
@@ -28,10 +27,7 @@ void load_hiiri()
 std::vector<int> render_row(int row, int transpose)
 {
     load_hiiri();
-    for (int c = 0; c < ARRANGED_VOICES; c++)
-        synth_set_mute(c + 1, (uint8_t)(int)(1.0f - voice_on_table[row][c]), 0);
-    for (int v : transposed_voices)
-        synth_set_transpose(v, transpose);
+    arrangement_send(row, transpose, 0);
     return mix_frames(128 * STEP);
 }
 
@@ -99,7 +95,7 @@ TEST(HiiriSong, EveryRowSoundsWithoutClipping)
 {
     const size_t period = 64 * STEP * 2;
     for (int row = 0; row < ARRANGEMENT_ROWS; row++) {
-        for (int transpose : song_transposes) {
+        for (int transpose : song_transpositions) {
             std::vector<int> out = render_row(row, transpose);
             for (size_t p = 0; p < 2; p++) {
                 int peak;

@@ -24,10 +24,7 @@ std::vector<int> play_hiiri(bool reference)
     const int transposes[] = {0, 4, -4, -8, 0, 4};
     std::vector<int> out;
     for (int part = 0; part < 6; part++) {
-        for (int c = 0; c < ARRANGED_VOICES; c++)
-            synth_set_mute(c + 1, (uint8_t)(int)(1.0f - voice_on_table[rows[part]][c]), part % 2);
-        for (int v : transposed_voices)
-            synth_set_transpose(v, transposes[part]);
+        arrangement_send(rows[part], transposes[part], part % 2);
         int frames = 40 * 5292 + 517;
         if (reference) {
             for (int i = 0; i < frames; i++) {

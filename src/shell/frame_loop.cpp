@@ -7,7 +7,7 @@
 
 int frame_index_of(uint32_t ticks)
 {
-    return (int)((double)(int32_t)ticks * 0.075);
+    return (int)((double)(int32_t)ticks * (SHOW_FRAME_RATE / 1000.0));
 }
 
 FrameLoop frame_loop_start(uint32_t loop_start)

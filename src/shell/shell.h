@@ -14,6 +14,10 @@
 struct World;
 union SDL_Event;
 
+// The show's frame rate: a frame whenever the clock enters a new 75th of a
+// second.
+constexpr int SHOW_FRAME_RATE = 75;
+
 // Run states of the frame loop.
 enum {
     RUN_RUNNING = 0,

@@ -3,6 +3,7 @@
 #include "web/web.h"
 
 #include "synth/audio.h"
+#include "synth/synth.h"
 
 #include <SDL/SDL.h>
 #include <cstdio>
@@ -32,7 +33,7 @@ int web_audio_open()
 {
     web_audio = WebAudio{};
     SDL_AudioSpec desired{};
-    desired.freq = 44100;
+    desired.freq = SYNTH_SAMPLE_RATE;
     desired.format = AUDIO_S16LSB;
     desired.channels = 2;
     desired.samples = 1024;  // a power of two, as the WebAudio device wants

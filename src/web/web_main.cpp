@@ -20,8 +20,8 @@ namespace {
 
 // The virtual clock of ?still=MS, as the capture tool's: frame k at k / 75
 // seconds, the mixer run up to its sample first.
-constexpr int still_fps = 75;
-constexpr int still_sample_rate = 44100;
+constexpr int still_fps = SHOW_FRAME_RATE;
+constexpr int still_sample_rate = SYNTH_SAMPLE_RATE;
 
 struct WebRun {
     int page;  // PAGE_*

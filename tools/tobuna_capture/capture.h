@@ -10,17 +10,13 @@
 // so that the director, which acts on the steps it sees, sees every step.
 #pragma once
 
+#include "synth/synth.h"
+#include "tool_status.h"
+
 #include <cstdint>
 #include <string>
 
-constexpr int CAPTURE_SAMPLE_RATE = 44100;  // audio frames per second of show time
-
-// Exit statuses of the tool.
-enum {
-    CAPTURE_OK = 0,
-    CAPTURE_FAILED = 1,
-    CAPTURE_USAGE = 2,
-};
+constexpr int CAPTURE_SAMPLE_RATE = SYNTH_SAMPLE_RATE;  // audio frames per second of show time
 
 // What the command line asks for. Times are seconds of show time.
 struct CaptureOptions {
@@ -58,15 +54,15 @@ struct CaptureStats {
     long peak_memory_kib = 0;  // the process's peak resident size
 };
 
-// Reads the command line (argv[0] is the program): CAPTURE_OK, or
-// CAPTURE_USAGE with the reason in *why. --help sets *help.
+// Reads the command line (argv[0] is the program): TOOL_OK, or
+// TOOL_USAGE with the reason in *why. --help sets *help.
 int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, bool *help,
                        std::string *why);
 // The usage text printed by --help and after a usage error.
 extern const char capture_usage_text[];
 
-// Runs one capture from the show's start-up to its end: CAPTURE_OK, or
-// CAPTURE_FAILED after a message on standard error. Outputs appear under
+// Runs one capture from the show's start-up to its end: TOOL_OK, or
+// TOOL_FAILED after a message on standard error. Outputs appear under
 // their names only when the capture succeeds; a failed one removes the
 // files it was writing and leaves every file it did not create alone.
 int capture_run(const CaptureOptions &o, CaptureStats *stats);

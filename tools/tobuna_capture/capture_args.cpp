@@ -89,7 +89,7 @@ int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, boo
         std::string_view option = argv[i];
         if (option == "--help" || option == "-h") {
             *help = true;
-            return CAPTURE_OK;
+            return TOOL_OK;
         }
         if (option == "--no-video") {
             o->no_video = true;
@@ -103,7 +103,7 @@ int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, boo
             *why = std::string(option) + " needs a value";
             if (option.substr(0, 2) != "--")
                 *why = "unknown argument " + std::string(option);
-            return CAPTURE_USAGE;
+            return TOOL_USAGE;
         }
         const char *value = argv[++i];
         long n;
@@ -118,25 +118,25 @@ int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, boo
         } else if (option == "--fps") {
             if (!parse_long(value, 1, 1000, &n)) {
                 *why = "--fps needs a whole number of frames a second, 1..1000";
-                return CAPTURE_USAGE;
+                return TOOL_USAGE;
             }
             o->fps = (int)n;
         } else if (option == "--seed") {
             if (!parse_long(value, 0, 4294967295L, &n)) {
                 *why = "--seed needs a whole number 0..4294967295";
-                return CAPTURE_USAGE;
+                return TOOL_USAGE;
             }
             o->seeded = true;
             o->seed = (unsigned)n;
         } else if (option == "--size") {
             if (!parse_size(value, &o->width, &o->height)) {
                 *why = "--size needs WIDTHxHEIGHT, each 16..8192 pixels";
-                return CAPTURE_USAGE;
+                return TOOL_USAGE;
             }
         } else if (option == "--crf") {
             if (!parse_long(value, 0, 51, &n)) {
                 *why = "--crf needs a quality 0..51";
-                return CAPTURE_USAGE;
+                return TOOL_USAGE;
             }
             o->crf = (int)n;
         } else if (option == "--preset") {
@@ -146,7 +146,7 @@ int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, boo
             double s;
             if (!parse_seconds(value, longest_seconds, &s)) {
                 *why = std::string(option) + " needs seconds of show time, 0..604800";
-                return CAPTURE_USAGE;
+                return TOOL_USAGE;
             }
             if (option == "--start") {
                 o->start = s;
@@ -160,29 +160,29 @@ int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, boo
             }
         } else {
             *why = "unknown option " + std::string(option);
-            return CAPTURE_USAGE;
+            return TOOL_USAGE;
         }
     }
     bool drawn_output = !o->png_dir.empty() || !o->mp4_path.empty();
     if (o->no_video && drawn_output) {
         *why = "--no-video draws nothing: it cannot write --png or --mp4";
-        return CAPTURE_USAGE;
+        return TOOL_USAGE;
     }
     if (!o->no_video && !drawn_output && o->wav_path.empty() && o->trace_path.empty()) {
         *why = "nothing to write: give --wav, --png, --mp4 or --trace (or --no-video)";
-        return CAPTURE_USAGE;
+        return TOOL_USAGE;
     }
     if (!o->mp4_path.empty() && (o->width % 2 != 0 || o->height % 2 != 0)) {
         *why = "--mp4 needs an even width and height (its pictures are yuv420p)";
-        return CAPTURE_USAGE;
+        return TOOL_USAGE;
     }
     if (o->duration_given && o->start + o->duration > longest_seconds) {
         *why = "--start and --duration reach past 604800 seconds";
-        return CAPTURE_USAGE;
+        return TOOL_USAGE;
     }
     if (o->duration_given && !(o->duration > 0.0)) {
         *why = "--duration needs more than 0 seconds";
-        return CAPTURE_USAGE;
+        return TOOL_USAGE;
     }
-    return CAPTURE_OK;
+    return TOOL_OK;
 }

@@ -9,6 +9,7 @@
 
 #include "direction/camera.h"
 #include "direction/director.h"
+#include "direction/director_tables.h"
 #include "shell/shell.h"
 #include "synth/audio.h"
 #include "synth/synth.h"
@@ -193,8 +194,8 @@ void write_trace(FILE *file, int64_t frame, int ms, int mice, int balls)
             "\"song_transpose\":%d,\"mutes\":[",
             (long long)frame, ms, (int)director_state().position, director_state().act,
             title_active, director_state().song_transpose);
-    for (int v = 1; v <= 13; v++)
-        fprintf(file, v < 13 ? "%d," : "%d", (int)synth.voices[v].pending_mute.load());
+    for (int v = 1; v <= ARRANGED_VOICES; v++)
+        fprintf(file, v < ARRANGED_VOICES ? "%d," : "%d", (int)synth.voices[v].pending_mute.load());
     fprintf(file,
             "],\"mice\":%d,\"balls\":%d,\"camera_mode\":%d,\"inertia\":%.9g,"
             "\"background\":[%.9g,%.9g,%.9g]}\n",
@@ -300,7 +301,7 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
     bool video = !o.no_video;
     if (video && offscreen_open(o.width, o.height) != 0) {
         fprintf(stderr, "tobuna-capture: no OpenGL context to draw in: %s\n", offscreen_error());
-        return CAPTURE_FAILED;
+        return TOOL_FAILED;
     }
     if (show_start(stats->seed, SHOW_AUDIO_NONE) != 0) {
         fprintf(stderr, "tobuna-capture: the show cannot start: it reads its models and song "
@@ -308,7 +309,7 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
         show_end();
         if (video)
             offscreen_close();
-        return CAPTURE_FAILED;
+        return TOOL_FAILED;
     }
     Outputs out;
     bool ok = open_outputs(o, &out);
@@ -397,5 +398,5 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     stats->peak_memory_kib = usage.ru_maxrss;
-    return ok ? CAPTURE_OK : CAPTURE_FAILED;
+    return ok ? TOOL_OK : TOOL_FAILED;
 }

@@ -3,6 +3,8 @@
 // libavformat for the container.
 #include "mp4_write.h"
 
+#include "synth/synth.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -109,10 +111,10 @@ static bool open_audio(Mp4Writer *w)
     }
     AVCodecContext *c = w->audio;
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    c->sample_rate = 44100;
+    c->sample_rate = SYNTH_SAMPLE_RATE;
     c->bit_rate = 192000;
     av_channel_layout_default(&c->ch_layout, 2);
-    c->time_base = AVRational{1, 44100};
+    c->time_base = AVRational{1, SYNTH_SAMPLE_RATE};
     if (w->format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int status = avcodec_open2(c, codec, nullptr);

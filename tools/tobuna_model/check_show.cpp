@@ -4,6 +4,7 @@
 #include "model_prepare.h"
 #include "model_tool.h"
 
+#include "direction/director.h"
 #include "direction/director_tables.h"
 #include "models/model_files.h"
 #include "models/title_scene.h"
@@ -22,12 +23,9 @@ namespace {
 
 // The show's tempo: the title's credits are timed for its 255 steps of it.
 constexpr int SHOW_TEMPO = 125;
-// The director's period of arrangement rows, in steps.
-constexpr int ROW_PERIOD = 64;
 // How far a ball's radius or the cube's half side may be from 1.
 constexpr double UNIT_TOLERANCE = 0.1;
 // The transpositions the director sends; the title plays untransposed.
-constexpr int show_transpositions[4] = {0, 4, -4, -8};
 
 // What a model file is for, which decides what it must hold.
 enum {
@@ -248,7 +246,7 @@ void check_note_range(Findings *f, const std::string &file, int voice)
             if (code < 0 || code >= SYNTH_NOTES)
                 continue;
             int moved = 0;
-            for (int t : show_transpositions)
+            for (int t : song_transpositions)
                 if (code + t < 0 || code + t >= SYNTH_NOTES)
                     moved = t;
             if (moved != 0) {
@@ -291,9 +289,9 @@ void check_song(Findings *f, const std::string &dir)
         f->count++;
     }
 
-    synth_init(44100);
+    synth_init(SYNTH_SAMPLE_RATE);
     synth_load_song_text(text);
-    if (synth.step_length > 0 && synth.step_length != synth_step_length_of(44100, SHOW_TEMPO))
+    if (synth.step_length > 0 && synth.step_length != synth_step_length_of(SYNTH_SAMPLE_RATE, SHOW_TEMPO))
         report(f, file,
                "the tempo is not " + std::to_string(SHOW_TEMPO) +
                    ": the title's credits are timed for 255 steps of tempo 125");
@@ -317,7 +315,7 @@ void check_song(Findings *f, const std::string &dir)
                    "track t" + std::to_string(voice) + " does not loop: voice " +
                        std::to_string(voice) + " falls silent after " + std::to_string(steps) +
                        " steps");
-        else if (steps > 0 && ROW_PERIOD % steps != 0 && steps % ROW_PERIOD != 0)
+        else if (steps > 0 && ACT_PERIOD_STEPS % steps != 0 && steps % ACT_PERIOD_STEPS != 0)
             report(f, file,
                    "track t" + std::to_string(voice) + " loops after " + std::to_string(steps) +
                        " steps, which drifts against the arrangement rows of 64");
@@ -340,15 +338,15 @@ int check_show_command(int argc, char **argv)
     struct stat st;
     if (stat(dir.c_str(), &st) != 0) {
         printf("%s: cannot open: %s\n", dir.c_str(), strerror(errno));
-        return TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     }
     if (!S_ISDIR(st.st_mode)) {
         printf("%s: not a folder\n", dir.c_str());
-        return TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     }
     Findings findings;
     for (const ShowFile &file : show_models)
         check_model(&findings, dir, file);
     check_song(&findings, dir);
-    return findings.count == 0 ? TOOL_OK : TOOL_BAD_INPUT;
+    return findings.count == 0 ? TOOL_OK : TOOL_FAILED;
 }

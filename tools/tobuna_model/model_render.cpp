@@ -8,6 +8,7 @@
 #include "direction/direction.h"
 #include "models/model_slots.h"
 #include "models/title_scene.h"
+#include "shell/shell.h"
 #include "world/world.h"
 
 #include <GL/gl.h>
@@ -132,7 +133,7 @@ int write_frame(const char *path, int width, int height)
     std::vector<uint8_t> rgb = offscreen_read_rgb();
     if (png_write_rgb(path, width, height, rgb.data()) != 0) {
         fprintf(stderr, "%s: cannot write the picture\n", path);
-        return TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     }
     return TOOL_OK;
 }
@@ -193,11 +194,11 @@ int render_command(int argc, char **argv)
 
     Model model{};
     if (tool_load_model(&model, paths[0], options) != 0)
-        return TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     if (offscreen_open(view.width, view.height) != 0) {
         fprintf(stderr, "tobuna-model: %s\n", offscreen_error());
         model_free(&model);
-        return TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     }
     ModelFrame frame = model_frame_of(&model);
     draw_model_view(&model, view, frame);  // builds the display lists, so the outline shows
@@ -238,7 +239,7 @@ int title_command(int argc, char **argv)
         return usage("title takes OUT.png and --time MS");
 
     if (open_show_frame(width, height) != 0)
-        return TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     load_title_assets(flags);
     draw_title_scene(time, flags);  // builds the display lists
     draw_title_scene(time, flags);
@@ -333,7 +334,7 @@ int scene_command(int argc, char **argv)
         return usage("scene takes OUT.png");
 
     if (open_show_frame(options.width, options.height) != 0)
-        return TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     populate(options);
     camera_set_mode(options.camera);
     camera_set_tilt_target((float)options.tilt);
@@ -344,7 +345,7 @@ int scene_command(int argc, char **argv)
         camera_set_followed(&show_world.mice->position, &show_world.mice->heading);
     camera_glide((float)options.glide);
     for (int i = 0; i < options.steps; i++)
-        main_scene_frame(1.0f / 75.0f);
+        main_scene_frame(1.0f / (float)SHOW_FRAME_RATE);
     int status = write_frame(path, options.width, options.height);
     offscreen_close();
     return status;

@@ -2,15 +2,12 @@
 #pragma once
 
 #include "models/model_draw.h"
+#include "tool_status.h"
 #include "models/model_files.h"
 
 #include <string>
 #include <vector>
 
-// Exit statuses.
-constexpr int TOOL_OK = 0;
-constexpr int TOOL_BAD_INPUT = 1;
-constexpr int TOOL_USAGE = 2;
 
 // How a model is looked at.
 struct ModelView {

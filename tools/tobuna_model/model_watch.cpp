@@ -243,11 +243,11 @@ int view_command(int argc, char **argv)
     watch_loading(&w);
     Model model{};
     if (tool_load_model(&model, path, options) != 0)
-        return TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         fprintf(stderr, "tobuna-model: Unable to init SDL: %s\n", SDL_GetError());
         model_free(&model);
-        return TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     }
     Viewer v;
     v.view.width = WINDOW_WIDTH;
@@ -257,7 +257,7 @@ int view_command(int argc, char **argv)
         fprintf(stderr, "tobuna-model: Unable to set video mode: %s\n", SDL_GetError());
         SDL_Quit();
         model_free(&model);
-        return TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     }
     char caption[256];
     snprintf(caption, sizeof caption,

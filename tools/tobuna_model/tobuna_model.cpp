@@ -104,7 +104,7 @@ static int convert(int argc, char **argv)
     const char *in_path = paths[0], *out_path = paths[1];
     Model model{};
     if (tool_load_model(&model, in_path, options) != 0)
-        return TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     // Exporters that write a normal for every corner repeat most of them;
     // over the format's bound they are stored once each.
     if (model.normal_count > DUMP_MAX_INDEX + 1) {
@@ -115,13 +115,13 @@ static int convert(int argc, char **argv)
     int status = TOOL_OK;
     if (check_dump_limits(&model, in_path, options) != 0 ||
         split_large_groups(&model, in_path, stdout) != 0) {
-        status = TOOL_BAD_INPUT;
+        status = TOOL_FAILED;
     } else if (model_check_storable(&model) != 0) {
         fprintf(stderr, "%s: %s\n", in_path, model_last_error());
-        status = TOOL_BAD_INPUT;
+        status = TOOL_FAILED;
     } else if (model_save_dump(&model, out_path) != 0) {
         fprintf(stderr, "%s: %s\n", out_path, model_last_error());
-        status = TOOL_BAD_INPUT;
+        status = TOOL_FAILED;
     }
     model_free(&model);
     return status;
@@ -151,7 +151,7 @@ static int info(int argc, char **argv)
         return usage_error("info needs a file");
     Model model{};
     if (tool_load_model(&model, path, options) != 0)
-        return TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     if (json)
         print_model_info_json(stdout, path, &model);
     else

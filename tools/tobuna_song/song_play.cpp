@@ -34,16 +34,15 @@
 
 namespace {
 
-constexpr int SAMPLE_RATE = 44100;
+constexpr int SAMPLE_RATE = SYNTH_SAMPLE_RATE;
 constexpr int FRAME_BYTES = 4;  // 16-bit stereo
 constexpr int STEPS_A_BAR = 16;
-constexpr int ROW_ALL = -1;                             // no arrangement row: every voice plays
+constexpr int ROW_ALL = ROW_ALL_VOICES;                 // no arrangement row: every voice plays
 constexpr int TICK_MS = 10;                             // longest wait for a key between duties
 constexpr int WATCH_MS = 25;                            // between looks at the file
 constexpr int SETTLE_MS = 30;                           // a changed file must stay so this long
 constexpr int STATUS_MS = 50;                           // between redraws of the terminal's status
 constexpr int FROM_MAX = 1000000;                       // latest --from step
-constexpr int transposition_cycle[4] = {0, 4, -4, -8};  // the show's, in the order `t` takes them
 
 // Key bytes.
 enum {
@@ -146,7 +145,7 @@ long now_ms()
     return (long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
 }
 
-// The options after "play": 0, or SONG_TOOL_USAGE after the message.
+// The options after "play": 0, or TOOL_USAGE after the message.
 int parse_options(int argc, char **argv, PlayOptions *o)
 {
     o->seed = (unsigned)time(nullptr);
@@ -196,12 +195,7 @@ int parse_options(int argc, char **argv, PlayOptions *o)
 // next step boundary.
 void arrange(const Player &p, int deferred)
 {
-    for (int c = 0; c < ARRANGED_VOICES; c++) {
-        uint8_t mute = p.row == ROW_ALL ? 0 : (uint8_t)(int)(1.0f - voice_on_table[p.row][c]);
-        synth_set_mute(c + 1, mute, deferred);
-    }
-    for (int v : transposed_voices)
-        synth_set_transpose(v, p.transpose);
+    arrangement_send(p.row, p.transpose, deferred);
 }
 
 // The synthesiser built afresh from the player's text, arranged, at the
@@ -419,10 +413,10 @@ void show_status_in_place(const std::string &line)
 // outside the cycle, its start.
 int next_transposition(int current)
 {
-    for (int i = 0; i < 4; i++)
-        if (transposition_cycle[i] == current)
-            return transposition_cycle[(i + 1) % 4];
-    return transposition_cycle[0];
+    for (int i = 0; i < SONG_TRANSPOSITIONS; i++)
+        if (song_transpositions[i] == current)
+            return song_transpositions[(i + 1) % SONG_TRANSPOSITIONS];
+    return song_transpositions[0];
 }
 
 // Acts on one key; false when it asks to quit.
@@ -559,7 +553,7 @@ int play_command(int argc, char **argv)
     synth_init(SAMPLE_RATE);
     if (synth_load_song(options.path) != 0) {
         fprintf(stderr, "tobuna-song: cannot open %s: %s\n", options.path, strerror(errno));
-        return SONG_TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     }
     player.text = synth.song_text;
     if (options.watch)
@@ -567,12 +561,12 @@ int play_command(int argc, char **argv)
 
     if (SDL_Init(SDL_INIT_AUDIO) < 0) {
         fprintf(stderr, "tobuna-song: Unable to init SDL: %s\n", SDL_GetError());
-        return SONG_TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     }
     if (audio_open_device(play_callback) != 0) {
         fprintf(stderr, "tobuna-song: Unable to open audio: %s\n", SDL_GetError());
         SDL_Quit();
-        return SONG_TOOL_BAD_INPUT;
+        return TOOL_FAILED;
     }
     // Room for two of the longest steps: the rest of one and what an
     // earlier reload left unplayed.
@@ -600,5 +594,5 @@ int play_command(int argc, char **argv)
         fputs("\n", stdout);
     SDL_CloseAudio();
     SDL_Quit();
-    return SONG_TOOL_OK;
+    return TOOL_OK;
 }

@@ -20,9 +20,7 @@
 
 namespace {
 
-constexpr int EXIT_BAD_INPUT = 1;
-constexpr int EXIT_USAGE = 2;
-constexpr int SAMPLE_RATE = 44100;
+constexpr int SAMPLE_RATE = SYNTH_SAMPLE_RATE;
 
 const char usage_text[] =
     "usage: tobuna-song render SONG.txt OUT.wav [--seconds S] [--seed N] [--row R] [--transpose "
@@ -52,7 +50,7 @@ const char usage_text[] =
 int usage_error(const char *message)
 {
     fprintf(stderr, "tobuna-song: %s\n%s", message, usage_text);
-    return EXIT_USAGE;
+    return TOOL_USAGE;
 }
 
 // Whole regular file into text; false with errno set when it cannot be
@@ -139,12 +137,8 @@ int render(int argc, char **argv)
 
     srand(seed);
     if (!load(song))
-        return EXIT_BAD_INPUT;
-    if (row >= 0)
-        for (int c = 0; c < ARRANGED_VOICES; c++)
-            synth_set_mute(c + 1, (uint8_t)(int)(1.0f - voice_on_table[row][c]), 0);
-    for (int v : transposed_voices)
-        synth_set_transpose(v, (int)transpose);
+        return TOOL_FAILED;
+    arrangement_send(row >= 0 ? (int)row : ROW_ALL_VOICES, (int)transpose, 0);
 
     int64_t frames = std::llround(seconds * SAMPLE_RATE);
     if (frames > WAV_MAX_FRAMES) {
@@ -152,12 +146,12 @@ int render(int argc, char **argv)
                 "tobuna-song: %s: %.0f seconds do not fit in a WAV file, which holds at most "
                 "%lld frames (%lld seconds)\n",
                 out, seconds, (long long)WAV_MAX_FRAMES, (long long)(WAV_MAX_FRAMES / SAMPLE_RATE));
-        return EXIT_BAD_INPUT;
+        return TOOL_FAILED;
     }
     WavWriter wav;
     if (!wav_open(&wav, out, SAMPLE_RATE)) {
         fprintf(stderr, "tobuna-song: cannot write %s: %s\n", out, strerror(errno));
-        return EXIT_BAD_INPUT;
+        return TOOL_FAILED;
     }
     // Mixed a buffer at a time straight into the file.
     uint8_t buffer[1024 * 4];
@@ -168,7 +162,7 @@ int render(int argc, char **argv)
     }
     if (!wav_finish(&wav)) {
         fprintf(stderr, "tobuna-song: cannot write %s: %s\n", out, strerror(errno));
-        return EXIT_BAD_INPUT;
+        return TOOL_FAILED;
     }
     return 0;
 }
@@ -180,12 +174,12 @@ int check(int argc, char **argv)
     std::string text;
     if (!read_file(argv[0], &text)) {
         fprintf(stderr, "tobuna-song: cannot read %s: %s\n", argv[0], read_error());
-        return EXIT_BAD_INPUT;
+        return TOOL_FAILED;
     }
     std::vector<SongProblem> problems = song_check(text);
     for (const SongProblem &p : problems)
         printf("%s:%d: %s\n", argv[0], p.line, p.reason.c_str());
-    return problems.empty() ? 0 : EXIT_BAD_INPUT;
+    return problems.empty() ? 0 : TOOL_FAILED;
 }
 
 int info(int argc, char **argv)
@@ -193,7 +187,7 @@ int info(int argc, char **argv)
     if (argc != 1)
         return usage_error("info needs one SONG.txt");
     if (!load(argv[0]))
-        return EXIT_BAD_INPUT;
+        return TOOL_FAILED;
     // The tempo and instrument lines as the loader read them.
     SongLines lines = song_lines(synth.song_text);
     const std::string_view *instrument = lines.instrument;
