@@ -284,11 +284,8 @@ int model_parse_dump(Model *model, const uint8_t *image, size_t length)
 
 int model_load_dump(Model *model, const char *path)
 {
-    size_t length = 0;
-    char *image = model_read_file(path, &length);
-    if (!image)
+    std::string image;
+    if (!model_read_file(path, &image))
         return -1;  // the model is untouched
-    int result = model_parse_dump(model, (const uint8_t *)image, length);
-    free(image);
-    return result;
+    return model_parse_dump(model, (const uint8_t *)image.data(), image.size());
 }

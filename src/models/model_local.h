@@ -4,6 +4,7 @@
 #include "models/model_files.h"
 
 #include <cstdlib>
+#include <string>
 
 // Sets the reason that model_last_error reports (printf-style).
 void model_set_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -13,10 +14,9 @@ void model_clear_error();
 // Releases the model and leaves it empty: how every loader fails.
 int model_fail(Model *model);
 
-// Reads a whole regular file into a new buffer with a NUL after its bytes:
-// the buffer (release with free) and its length, or none with the reason
-// set. Files of over 256 MiB are refused.
-char *model_read_file(const char *path, size_t *length);
+// Reads a whole regular file of at most 256 MiB into bytes: true, or false
+// with the reason set.
+bool model_read_file(const char *path, std::string *bytes);
 
 // A zero-filled record, or none when memory runs out.
 template <typename T>

@@ -264,27 +264,24 @@ int refuse_nul(const char *text, size_t length, const char *source)
 int load_material_library(ObjParse *parse, std::string_view name)
 {
     std::string path(name);
-    size_t length;
-    char *text = model_read_file(path.c_str(), &length);
-    if (!text && parse->obj_path && path[0] != '/') {
+    std::string text;
+    bool read = model_read_file(path.c_str(), &text);
+    if (!read && parse->obj_path && path[0] != '/') {
         // Exporters name the library relative to the OBJ file.
         std::string beside(parse->obj_path);
         size_t slash = beside.rfind('/');
         if (slash != std::string::npos) {
             path = beside.substr(0, slash + 1) + path;
-            text = model_read_file(path.c_str(), &length);
+            read = model_read_file(path.c_str(), &text);
         }
     }
-    if (!text)
+    if (!read)
         return fail(parse, "cannot open material library \"%s\"", name);
-    if (refuse_nul(text, length, path.c_str()) != 0) {
-        free(text);
+    if (refuse_nul(text.data(), text.size(), path.c_str()) != 0)
         return -1;
-    }
     int line = parse->line;
-    int result = parse_mtl_text(parse->model, text, path.c_str());
+    int result = parse_mtl_text(parse->model, text.data(), path.c_str());
     parse->line = line;
-    free(text);
     return result;
 }
 
@@ -596,18 +593,13 @@ int model_parse_obj(Model *model, char *text, char *mtl_text, const char *obj_pa
 
 int model_load_obj(Model *model, const char *path, int missing_normals)
 {
-    size_t length;
-    char *text = model_read_file(path, &length);
-    if (!text) {
+    std::string text;
+    if (!model_read_file(path, &text)) {
         std::string reason = model_last_error();
         model_set_error("%s: %s", path, reason.c_str());
         return -1;
     }
-    if (refuse_nul(text, length, path) != 0) {
-        free(text);
+    if (refuse_nul(text.data(), text.size(), path) != 0)
         return -1;
-    }
-    int result = model_parse_obj(model, text, nullptr, path, missing_normals);
-    free(text);
-    return result;
+    return model_parse_obj(model, text.data(), nullptr, path, missing_normals);
 }

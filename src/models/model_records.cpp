@@ -1,12 +1,11 @@
 // Object kinds, pivots, lookup and release, shared by every loader.
 #include "models/model_local.h"
 
+#include "files/file_read.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 static char last_error[512];  // reason of the last failed load or save
 
@@ -28,40 +27,25 @@ void model_clear_error()
     last_error[0] = '\0';
 }
 
-char *model_read_file(const char *path, size_t *length)
+bool model_read_file(const char *path, std::string *bytes)
 {
-    constexpr long largest = 256L << 20;
-    // Opened without blocking, so that a FIFO is refused rather than waited on.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    FILE *file = fd < 0 ? nullptr : fdopen(fd, "rb");
-    if (!file) {
-        model_set_error("cannot open: %s", strerror(errno));
-        if (fd >= 0)
-            close(fd);
-        return nullptr;
-    }
-    struct stat status;
-    char *text = nullptr;
-    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+    constexpr size_t largest = 256u << 20;
+    switch (file_read_whole(path, largest, bytes)) {
+    case FILE_READ_OK:
+        return true;
+    case FILE_NOT_REGULAR:
         model_set_error("not a regular file");
-    } else if (status.st_size > largest) {
+        return false;
+    case FILE_TOO_LARGE:
         model_set_error("file of over 256 MiB");
-    } else {
-        size_t n = (size_t)status.st_size;
-        text = static_cast<char *>(malloc(n + 1));
-        if (!text) {
-            model_set_error("no memory for the file");
-        } else if (fread(text, 1, n, file) != n) {
-            model_set_error("cannot read");
-            free(text);
-            text = nullptr;
-        } else {
-            text[n] = '\0';
-            *length = n;
-        }
+        return false;
+    case FILE_CANNOT_READ:
+        model_set_error(errno == ENOMEM ? "no memory for the file" : "cannot read");
+        return false;
+    default:
+        model_set_error("cannot open: %s", strerror(errno));
+        return false;
     }
-    fclose(file);
-    return text;
 }
 
 int model_fail(Model *model)

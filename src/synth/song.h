@@ -5,6 +5,7 @@
 
 #include "synth/synth.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +22,18 @@ struct SongLines {
     std::string_view instrument[SYNTH_VOICES];  // each voice's instrument line, or empty
 };
 
+// The largest song file read, in bytes; the loader reads its first 1000
+// lines.
+constexpr size_t SONG_FILE_LIMIT = 256u << 20;
+
 // Names of the event codes: the 72 notes, "echo1", "echo0", "stop", "vol",
 // "sld", and "0", which ends the table and is never matched.
 extern const char *const event_names[SYNTH_NAMES];
 
 // Reads the song file into the synthesiser: 0, or -1 with errno set when it
-// cannot be opened or read or is not a regular file (EISDIR for a
-// directory, EINVAL for any other kind). A NUL byte ends the song text
+// cannot be opened or read, is not a regular file (EISDIR for a directory,
+// EINVAL for any other kind) or holds more than SONG_FILE_LIMIT bytes
+// (EFBIG). A NUL byte ends the song text
 // there; its offset is in song_nul_offset, and the load still succeeds.
 int synth_load_song(const char *path);
 // Loads song text already in memory, as synth_load_song does with a file's.
