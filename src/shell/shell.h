@@ -2,11 +2,13 @@
 // its events and run states, and the frame dispatch between the title and
 // the main scene.
 //
-// SDL's window and events are touched only by the entry (main.cpp) and
-// frame_loop_run (the director also unpauses the audio device every frame);
-// the decisions of the loop are plain functions of their inputs so that
-// they can be driven without a window, and the show's time is an input of
-// show_frame so that it can be driven on a virtual clock.
+// SDL is touched only here: the window by the entry (main.cpp), the clock,
+// the buffer swap and the events by frame_loop_pass and the screensaver's
+// loop, and the audio device by show_run_frame, which unpauses it after
+// every frame's director step. The decisions of the loop are plain
+// functions of their inputs so that they can be driven without a window,
+// and the show's time is an input of show_frame so that it can be driven on
+// a virtual clock.
 #pragma once
 
 #include <cstdint>
@@ -73,8 +75,9 @@ int show_init();
 // draws show_flags, loads the title assets. 0, or -1 after its message.
 int show_start(unsigned seed, int audio);
 // Every value the show keeps between frames back to its start: the World
-// (its records released), inertia, director, scene events, camera, floor,
-// title_active and the previous frame time.
+// (its records released; its inertia and ids), the director, the scene
+// events, the camera, the floor, title_active, show_flags and the previous
+// frame time.
 void show_reset();
 // Releases the World's records and the models at the end of a run.
 void show_end();

@@ -1,6 +1,6 @@
 // The song checker: every breach of what the song format requires and the
 // loader does not verify, with the line it is on.
-#include "synth/song_parse.h"
+#include "synth/song_local.h"
 #include "synth/synth.h"
 
 #include <algorithm>

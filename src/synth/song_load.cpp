@@ -8,7 +8,7 @@
 // are clamped to 0..SYNTH_SEGMENT_SECONDS seconds, the filter to 0..1, a
 // tempo below 3 counts as 3, and after the last line every track loses the
 // entries that name an empty pattern (song_check reports all of these).
-#include "synth/song_parse.h"
+#include "synth/song_local.h"
 
 #include "files/file_read.h"
 #include "synth/synth.h"

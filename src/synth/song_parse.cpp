@@ -1,5 +1,5 @@
 // Cutting song text into lines and fields, and reading each line kind.
-#include "synth/song_parse.h"
+#include "synth/song_local.h"
 
 #include "synth/song.h"
 

@@ -6,8 +6,10 @@
 // The main thread fills `synth` (synth_init, synth_load_song) while the
 // audio device is paused; once it runs, the audio thread owns every field
 // except the four shared values, which are std::atomic and accessed with
-// relaxed order: song_position (written by the mixer) and each voice's
-// transpose, pending_mute and mute (written by the control operations).
+// relaxed order: song_position (written by the mixer), each voice's
+// transpose and pending_mute (written by the control operations), and its
+// mute (written by synth_set_mute unless deferred, and by the mixer, which
+// takes pending_mute's value at every step boundary).
 // synth_set_volume, synth_play_note and synth_set_tempo write values the
 // mixer owns: the show never calls them; only the tests (and the song
 // fuzzer) call them, between mixes.

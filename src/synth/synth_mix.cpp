@@ -13,7 +13,8 @@
 // Frames mixed into the accumulators at a time.
 constexpr int MIX_CHUNK = 1024;
 
-// Number of voices the walk visits: 1, 2, ... while in use, at most 29.
+// Number of voices the walk visits: voice 0, then 1, 2, ... while in use;
+// at most SYNTH_VOICES.
 static int voices_walked()
 {
     int n = 1;
