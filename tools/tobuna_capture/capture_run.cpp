@@ -357,7 +357,12 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
         const int64_t k = i / clock.per_video;
         const bool video_frame = i % clock.per_video == 0 && k >= first_video;
         int periods_left = director_state().act_periods_left;
-        show_run_frame(clock.ms_of(i), video && video_frame ? FRAME_DRAWN : FRAME_UNDRAWN);
+        // Before the section, a frame that a whole capture would draw builds
+        // what it would build, so that the section's frames are the whole's.
+        const bool shown = i % clock.per_video == 0;
+        show_run_frame(clock.ms_of(i), !video || !shown ? FRAME_UNDRAWN
+                                       : video_frame    ? FRAME_DRAWN
+                                                        : FRAME_COMPILED);
         if (director_state().act_periods_left > periods_left)
             stats->acts_played[director_state().act]++;  // the step began an act
 
