@@ -3,7 +3,9 @@
 # server of its own: -activate shows the title filling the screen, and
 # -deactivate ends the hack with no error output; silent unless --sound.
 # xscreensaver launches no hack for root, so as root the daemon runs as
-# nobody. Usage: saver_daemon_test.sh BUILD-DIR
+# nobody. Usage: saver_daemon_test.sh BUILD-DIR (the build, installed into a
+# scratch prefix) or saver_daemon_test.sh --installed (the tobuna package's
+# hack, which the daemon finds in its own folder of hacks).
 # Exits 77 (skipped) without xscreensaver, its GL visual helper or Xvfb.
 set -u
 build=$1
@@ -17,7 +19,15 @@ if [ "$(id -u)" = 0 ]; then
 fi
 chmod 755 "$tmp"
 
-cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || fail "install"
+if [ "$build" = --installed ]; then
+    [ -x /usr/libexec/xscreensaver/tobuna ] || fail "no /usr/libexec/xscreensaver/tobuna: is the tobuna package installed?"
+    program=/usr/games/tobuna
+    hack_path=$PATH
+else
+    cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || fail "install"
+    program=$tmp/prefix/games/tobuna
+    hack_path=$tmp/prefix/games:$PATH
+fi
 Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$tmp/display" 2>"$tmp/xvfb.log" &
 pids+=($!)
 for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
@@ -39,7 +49,7 @@ timeout:	0:30:00
 programs:	$1 \\n
 SETTINGS
     chmod -R a+rwX "$home"
-    HOME=$home PATH=$tmp/prefix/bin:$PATH SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$home/audio.raw \
+    HOME=$home PATH=$hack_path SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$home/audio.raw \
         "${as_user[@]}" xscreensaver -no-splash -verbose >"$home/daemon.out" 2>"$home/daemon.err" &
     local daemon=$!
     pids+=("$daemon")
@@ -51,6 +61,11 @@ SETTINGS
     hack=$(sed -n 's/.*forked "tobuna[^"]*" in pid \([0-9]*\).*/\1/p' "$home/daemon.err" | tail -n 1)
     [ -n "$hack" ] && kill -0 "$hack" 2>/dev/null \
         || { sed 's/^/daemon: /' "$home/daemon.err"; fail "the daemon runs no tobuna"; }
+    # The daemon looks in its own folder of hacks first: with the package
+    # installed, a build's test would run the package's hack.
+    local ran
+    ran=$(readlink "/proc/$hack/exe")
+    [ "$ran" = "$program" ] || fail "the daemon ran $ran, not $program"
     import -window root "$tmp/$2.png" || fail "no screenshot"
     [ -n "${TOBUNA_E2E_SHOTS:-}" ] && cp "$tmp/$2.png" "$TOBUNA_E2E_SHOTS/daemon-$2.png"
     HOME=$home xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate"
