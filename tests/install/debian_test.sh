@@ -30,7 +30,7 @@ apt_quiet() {
         || { cat "$tmp/apt.log"; return 1; }
 }
 for p in tobuna tobuna-tools; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'installed' \
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' \
         && fail "$p is installed already: remove it first (apt-get purge tobuna-tools tobuna)"
 done
 
@@ -52,7 +52,7 @@ tools_deb=$out/tobuna-tools_${version}_$arch.deb
 for f in "$changes" "$show_deb" "$tools_deb" "$out/tobuna_$version.dsc"; do
     [ -f "$f" ] || fail "./package.sh made no $f"
 done
-grep -q "^ tobuna_$version.dsc" <(sed -n '/^Files:/,$p' "$changes") || fail "the .changes has no source"
+grep -q " tobuna_$version.dsc$" <(sed -n '/^Files:/,$p' "$changes") || fail "the .changes has no source"
 
 # Lintian on the source and both binary packages (and their debug symbols),
 # every tag shown down to the pedantic ones; errors and warnings fail.
@@ -137,7 +137,7 @@ run_autopkgtest() {
     as_root autopkgtest -B "${args[@]}" --output-dir "$tmp/autopkgtest-$name" \
         "$out/tobuna_$version.dsc" -- null >"$tmp/autopkgtest-$name.log" 2>&1
     local status=$?
-    sed -n '/^@@@@*  *summary/,$p' "$tmp/autopkgtest-$name.log" | sed 's/^/autopkgtest: /'
+    sed -n '/@@@@* summary$/,$p' "$tmp/autopkgtest-$name.log" | sed 's/^/autopkgtest: /'
     [ "$status" = 0 ] || { tail -n 80 "$tmp/autopkgtest-$name.log"; fail "autopkgtest ($name): status $status"; }
 }
 
@@ -145,7 +145,7 @@ run_autopkgtest() {
 # codec or asset library among the libraries it loads.
 installed=true
 apt_quiet install "$show_deb" || fail "apt-get install tobuna"
-dpkg-query -W -f='${Status}' tobuna-tools 2>/dev/null | grep -q 'installed' && fail "tobuna-tools came with tobuna"
+dpkg-query -W -f='${Status}' tobuna-tools 2>/dev/null | grep -q 'ok installed' && fail "tobuna-tools came with tobuna"
 ldd /usr/games/tobuna >"$tmp/ldd" || fail "ldd /usr/games/tobuna"
 grep -Ei "$codec_libraries" "$tmp/ldd" && fail "the show loads a tools' library"
 run_autopkgtest show show screensaver-window screensaver-daemon
