@@ -10,13 +10,17 @@
 # Usage: debian_test.sh [OUT-DIR]   (default build-deb/)
 # Exits 77 (skipped) when a Debian tool it needs cannot be installed.
 set -u
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 root=$PWD
 out=${1:-build-deb}
 case $out in /*) ;; *) out=$root/$out ;; esac
 . tests/install/common.sh
 . scripts/setup.sh
 
+if [ "$(id -u)" -ne 0 ] && ! sudo -n true 2>/dev/null; then
+    echo "installing packages needs root or sudo without a password: skipped"
+    exit 77
+fi
 if ! ensure_packages $package_packages >"$tmp/setup.log" 2>&1; then
     cat "$tmp/setup.log"
     echo "Debian's packaging tools ($package_packages) cannot be installed: skipped"
@@ -57,7 +61,8 @@ grep -q " tobuna_$version.dsc$" <(sed -n '/^Files:/,$p' "$changes") || fail "the
 # Lintian on the source and both binary packages (and their debug symbols),
 # every tag shown down to the pedantic ones; errors and warnings fail.
 lintian --info --pedantic "$changes" >"$tmp/lintian" 2>&1
-grep -v -e '^N:' -e 'running with root privileges' "$tmp/lintian" | sed 's/^/lintian: /'
+grep -v -e '^N:' -e 'running with root privileges' "$tmp/lintian" >"$tmp/tags"
+if [ -s "$tmp/tags" ]; then sed 's/^/lintian: /' "$tmp/tags"; else echo "lintian: no tags"; fi
 grep -q '^[EW]: ' "$tmp/lintian" && fail "lintian reports errors or warnings"
 
 field() { dpkg-deb --field "$1" "$2"; }
