@@ -133,6 +133,11 @@ released=$(date -u +%F -d "$(dpkg-parsechangelog -l debian/changelog -S Date)")
 grep -q "<release version=\"$version\" date=\"$released\"" "$metainfo" \
     || fail "the metadata's release is not $version of $released, as in debian/changelog"
 
+# The manual pages name the same version.
+for page in dist/man/*.[16]; do
+    grep -q "^\.TH .* \"tobuna $version\" " "$page" || fail "$page does not name tobuna $version"
+done
+
 # autopkgtest on this system (-- null), on the installed packages (-B), the
 # source package's tests: the named ones only.
 run_autopkgtest() {
@@ -158,6 +163,21 @@ run_autopkgtest show show screensaver-window screensaver-daemon
 # tobuna-tools after it: the tools on the installed data.
 apt_quiet install "$tools_deb" || fail "apt-get install tobuna-tools"
 run_autopkgtest tools tools
+
+# Built with Debian's flags, the show's output is still the project's own
+# build's, bit for bit: a stretch of the main scene captured by both.
+if [ -x build/tobuna-capture ]; then
+    capture=(--seed 5 --start 40 --duration 2 --fps 10 --size 160x120 --quiet)
+    mkdir -p "$tmp/ours" "$tmp/packaged"
+    build/tobuna-capture "${capture[@]}" --wav "$tmp/ours/a.wav" --png "$tmp/ours/frames" \
+        --trace "$tmp/ours/trace.jsonl" >/dev/null 2>"$tmp/err" || fail "build/tobuna-capture"
+    (cd /usr/share/games/tobuna && tobuna-capture "${capture[@]}" --wav "$tmp/packaged/a.wav" \
+        --png "$tmp/packaged/frames" --trace "$tmp/packaged/trace.jsonl") >/dev/null 2>"$tmp/err" \
+        || fail "the installed tobuna-capture"
+    diff -rq "$tmp/ours" "$tmp/packaged" || fail "the packaged capture differs from build/'s"
+else
+    echo "no build/tobuna-capture: the packaged capture not compared with it"
+fi
 
 remove_packages
 for f in /usr/games/tobuna /usr/libexec/xscreensaver/tobuna /usr/share/games/tobuna /usr/bin/tobuna-model; do
