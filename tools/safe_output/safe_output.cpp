@@ -203,7 +203,7 @@ bool output_open(SafeOutput *out, const char *path)
     return true;
 }
 
-bool output_commit(SafeOutput *out)
+bool output_finish(SafeOutput *out)
 {
     if (!out->file)
         return fail(out, EBADF);
@@ -218,6 +218,13 @@ bool output_commit(SafeOutput *out)
         out->temp.clear();
         return false;
     }
+    return true;
+}
+
+bool output_commit(SafeOutput *out)
+{
+    if (out->file && !output_finish(out))
+        return false;
     if (!out->temp.empty() && rename(out->temp.c_str(), out->target.c_str()) != 0) {
         int error = errno;
         unlink(out->temp.c_str());

@@ -30,9 +30,13 @@ struct SafeOutput {
 
 // Opens the output: true, or false with the reason in out->error.
 bool output_open(SafeOutput *out, const char *path);
-// Flushes and closes the file and gives a temporary file its name: true, or
-// false with the reason in out->error, the temporary file removed and the
-// old file as it was.
+// Flushes and closes the file, a temporary one keeping its temporary name,
+// so that several outputs can be finished before any takes its name: true,
+// or false with the reason in out->error and the temporary file removed.
+bool output_finish(SafeOutput *out);
+// Finishes the file if it is open and gives a temporary file its name:
+// true, or false with the reason in out->error, the temporary file removed
+// and the old file as it was.
 bool output_commit(SafeOutput *out);
 // Closes the file and removes the temporary one; what was written through
 // stays where it went.

@@ -1,7 +1,8 @@
 // SIGINT, SIGTERM and SIGHUP as a request to stop at the next safe point, so
 // that a tool can remove what it has not finished before it ends with the
-// status 128 + the signal's number. SIGPIPE is ignored: a reader that goes
-// away makes a write fail with a message instead of ending the tool.
+// status 128 + the signal's number. SIGPIPE and SIGXFSZ are ignored: a
+// reader that goes away, or a file that reaches the size limit, makes a
+// write fail with a message instead of ending the tool.
 #pragma once
 
 #include <csignal>

@@ -1,6 +1,7 @@
 // Reading a model file of any format tobuna-model takes, and preparing it
 // as the options say.
 #include "model_prepare.h"
+#include "safe_output.h"
 
 #include <cstring>
 #include <memory>
@@ -17,9 +18,13 @@ bool ends_with(std::string_view text, std::string_view tail)
 // The project's own importer, with the tool's handling of material
 // libraries that cannot be opened: named with the places looked in, or
 // with --default-materials stood in for by white materials.
-int load_obj(Model *model, const char *path, const ModelOptions &options)
+int load_obj(Model *model, const char *path, const ModelOptions &options,
+             std::vector<std::string> *read)
 {
     std::vector<ObjLibrary> libraries = obj_libraries(path);
+    for (const ObjLibrary &library : libraries)
+        for (const std::string &place : library.places)
+            read->push_back(place);
     const ObjLibrary *missing = nullptr;
     for (const ObjLibrary &library : libraries)
         if (!missing && !obj_library_found(library))
@@ -79,9 +84,26 @@ int prepare(Model *model, const char *path, const ModelOptions &options)
 
 }  // namespace
 
-int tool_load_model(Model *model, const char *path, const ModelOptions &options)
+int refuse_output_over_input(const char *output, const std::vector<std::string> &inputs)
+{
+    for (const std::string &input : inputs) {
+        if (same_file(output, input.c_str())) {
+            fprintf(stderr,
+                    "tobuna-model: %s is the input file %s: the output would replace it; give "
+                    "the output another name\n",
+                    output, input.c_str());
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int tool_load_model(Model *model, const char *path, const ModelOptions &options,
+                    std::vector<std::string> *files)
 {
     *model = Model{};
+    std::vector<std::string> read;
+    read.emplace_back(path);
     if (ends_with(path, ".dump")) {
         if (model_load_dump(model, path) != 0) {
             fprintf(stderr, "%s: %s\n", path, model_last_error());
@@ -92,12 +114,16 @@ int tool_load_model(Model *model, const char *path, const ModelOptions &options)
             *model = Model{};
             return -1;
         }
+        if (files)
+            *files = read;
         return 0;
     }
     std::string format = assimp_format_of(path);
-    int status = format.empty() ? load_obj(model, path, options) : assimp_load(model, path);
+    int status = format.empty() ? load_obj(model, path, options, &read) : assimp_load(model, path);
     if (status != 0)
         return -1;
+    if (files)
+        *files = read;
     if (format.empty())
         format = "Wavefront OBJ";
     if (model_counts(model).faces == 0) {

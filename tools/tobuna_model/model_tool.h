@@ -54,8 +54,14 @@ extern const char model_options_help[];
 // Loads a .dump file, an OBJ file (by the project's importer), or any
 // format the Open Asset Import Library reads, and prepares it as the
 // options say; prints "FILE: reason" or "FILE:LINE: reason" on standard
-// error on failure. An imported file without faces is refused.
-int tool_load_model(Model *model, const char *path, const ModelOptions &options = {});
+// error on failure. An imported file without faces is refused. files, when
+// given, receives the path of every file the load read: the model, its
+// material libraries, the buffers it names.
+int tool_load_model(Model *model, const char *path, const ModelOptions &options = {},
+                    std::vector<std::string> *files = nullptr);
+// Whether an output would replace one of the inputs: 0 when not, -1 after
+// "tobuna-model: OUT is the input file IN ..." on standard error.
+int refuse_output_over_input(const char *output, const std::vector<std::string> &inputs);
 
 // The material libraries that an OBJ file's "mtllib" lines name, each
 // with the places it is looked for: the working directory, then beside

@@ -1,7 +1,9 @@
 // tobuna-song: renders, checks and describes songs for the show, with the
 // show's own synthesiser and the director's arrangement rows.
 #include "direction/director_tables.h"
+#include "safe_output.h"
 #include "song_tool.h"
+#include "stop_signal.h"
 #include "synth/song_parse.h"
 #include "synth/synth.h"
 #include "wav_write.h"
@@ -137,6 +139,11 @@ int render(int argc, char **argv)
         }
     }
 
+    if (same_file(song, out)) {
+        fprintf(stderr, "tobuna-song: %s is the song itself: give the WAV file another name\n",
+                out);
+        return EXIT_USAGE;
+    }
     srand(seed);
     if (!load(song))
         return EXIT_BAD_INPUT;
@@ -154,21 +161,31 @@ int render(int argc, char **argv)
                 out, seconds, (long long)WAV_MAX_FRAMES, (long long)(WAV_MAX_FRAMES / SAMPLE_RATE));
         return EXIT_BAD_INPUT;
     }
+    SafeOutput output;
     WavWriter wav;
-    if (!wav_open(&wav, out, SAMPLE_RATE)) {
-        fprintf(stderr, "tobuna-song: cannot write %s: %s\n", out, strerror(errno));
+    if (!output_open(&output, out)) {
+        fprintf(stderr, "tobuna-song: cannot write %s: %s\n", out, output.error.c_str());
         return EXIT_BAD_INPUT;
     }
+    stop_signals_catch();
     // Mixed a buffer at a time straight into the file.
     uint8_t buffer[1024 * 4];
-    for (int64_t done = 0; done < frames && !wav.failed; done += 1024) {
+    bool ok = wav_start(&wav, output.file, SAMPLE_RATE, frames);
+    for (int64_t done = 0; ok && done < frames && !stop_signal; done += 1024) {
         int n = frames - done < 1024 ? (int)(frames - done) : 1024;
         synth_mix(buffer, n);
-        wav_write_mixed(&wav, buffer, n);
+        ok = wav_write_mixed(&wav, buffer, n);
     }
-    if (!wav_finish(&wav)) {
-        fprintf(stderr, "tobuna-song: cannot write %s: %s\n", out, strerror(errno));
-        return EXIT_BAD_INPUT;
+    if (stop_signal) {
+        output_abandon(&output);
+        return stop_status();
+    }
+    ok = ok && wav_finish(&wav, output.seekable);
+    if (!ok || !output_commit(&output)) {
+        output_abandon(&output);
+        fprintf(stderr, "tobuna-song: cannot write %s: %s\n", out,
+                ok ? output.error.c_str() : output_write_error(&output).c_str());
+        return stop_signal ? stop_status() : EXIT_BAD_INPUT;
     }
     return 0;
 }
