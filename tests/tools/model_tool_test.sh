@@ -380,6 +380,46 @@ python3 -c 'import sys; a = eval(sys.argv[1]); b = eval(sys.argv[2]); sys.exit(l
 expect 0 "$tool" check-show show/data
 [ ! -s out ] || fail "check-show finds the glTF mouse lacking: $(cat out)"
 
+# Outputs as every tool writes them. One that is an input (the model, a
+# material library it names, through a link too) is refused with status 2
+# and the input stays.
+printf 'newmtl red\nKd 1 0 0\n' >lib.mtl
+printf 'mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n' >lib.obj
+ln -sf two.glb glb-link.dump
+for args in "convert cube.obj cube.obj" "convert two.glb two.glb" "convert two.glb glb-link.dump" \
+            "render two.glb two.glb" "convert lib.obj lib.mtl" "render lib.obj ./lib.mtl"; do
+    set -- $args
+    cp "$3" before
+    expect 2 "$tool" "$@"
+    grep -q "is the input file" err || fail "$args: $(cat err)"
+    cmp -s before "$3" || fail "$args changed its input"
+done
+(cd "$src" && "$tool" title data/hiiri.dump --time 0) >out 2>err
+[ $? = 2 ] && grep -q 'is the input file data/hiiri.dump' err || fail "title over the mouse: $(cat err)"
+# A link's target is written; a FIFO is written through with the bytes a
+# file gets; new files get the mode the umask gives.
+ln -sf cube-real.dump cube-link.dump
+expect 0 "$tool" convert cube.obj cube-link.dump
+[ -L cube-link.dump ] && [ -s cube-real.dump ] || fail "the link's target was not written"
+mkfifo out.fifo
+cat out.fifo >from-fifo.dump &
+expect 0 "$tool" convert cube.obj out.fifo
+wait
+[ -p out.fifo ] && cmp -s from-fifo.dump cube-real.dump || fail "the dump through a FIFO"
+rm -f private.dump private.png
+(umask 077 && "$tool" convert cube.obj private.dump && "$tool" render cube.obj private.png --size 32x32) \
+    || fail "umask 077 outputs"
+[ "$(stat -c %a private.dump private.png | sort -u)" = 600 ] || fail "modes under umask 077: $(stat -c '%n %a' private.*)"
+# A full disk (the file-size limit here): the reason, and the old file whole.
+echo old >full.dump
+echo old >full.png
+(trap '' XFSZ && ulimit -f 64 && "$tool" convert scan.obj full.dump) >out 2>err
+[ $? = 1 ] && grep -qx 'full.dump: cannot write: File too large' err || fail "convert past the size limit: $(cat err)"
+(trap '' XFSZ && ulimit -f 1 && "$tool" render scan.obj full.png --size 400x400) >out 2>err
+[ $? = 1 ] && grep -qx 'full.png: cannot write the picture: File too large' err || fail "render past the size limit: $(cat err)"
+[ "$(cat full.dump full.png)" = "$(printf 'old\nold')" ] || fail "a failed write damaged the old file"
+[ -z "$(ls | grep partial)" ] || fail "partial files left: $(ls | grep partial)"
+
 # Bad model options: status 2 and the reason.
 while IFS='|' read -r bad reason; do
     # shellcheck disable=SC2086

@@ -1,6 +1,7 @@
 // tobuna-model check-show DIR: whether a data folder will work in the show,
 // file by file: every file the show reads is there, loads, and holds what
 // the show looks for in it. Each finding is one "FILE: reason" line.
+#include "input_file.h"
 #include "model_prepare.h"
 #include "model_tool.h"
 
@@ -278,21 +279,10 @@ void check_note_range(Findings *f, const std::string &file, int voice)
 void check_song(Findings *f, const std::string &dir)
 {
     std::string file = dir + "/" + show_song;
-    std::string text;
-    {
-        std::unique_ptr<FILE, int (*)(FILE *)> in(fopen(file.c_str(), "rb"), fclose);
-        if (!in) {
-            report(f, file, std::string("cannot open: ") + strerror(errno));
-            return;
-        }
-        char chunk[4096];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, in.get())) > 0)
-            text.append(chunk, got);
-        if (ferror(in.get())) {
-            report(f, file, std::string("cannot read: ") + strerror(errno));
-            return;
-        }
+    std::string text, why;
+    if (!read_regular_file(file.c_str(), &text, &why)) {
+        report(f, file, "cannot open: " + why);
+        return;
     }
     for (const SongProblem &p : song_check(text)) {
         printf("%s:%d: %s\n", file.c_str(), p.line, p.reason.c_str());

@@ -1,5 +1,6 @@
 // Reading a model file of any format tobuna-model takes, and preparing it
 // as the options say.
+#include "input_file.h"
 #include "model_prepare.h"
 #include "safe_output.h"
 
@@ -47,12 +48,12 @@ int load_obj(Model *model, const char *path, const ModelOptions &options,
         return 0;
     }
     // The libraries that exist, with the stand-ins, serve every mtllib line.
+    std::string text, why;
+    if (!read_regular_file(path, &text, &why)) {
+        fprintf(stderr, "%s: cannot read: %s\n", path, why.c_str());
+        return -1;
+    }
     std::string materials = obj_stand_in_materials(path, libraries);
-    std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(path, "rb"), fclose);
-    std::string text;
-    char buffer[65536];
-    for (size_t n; file && (n = fread(buffer, 1, sizeof buffer, file.get())) > 0;)
-        text.append(buffer, n);
     if (text.find('\0') != std::string::npos) {
         // The importer names the NUL byte's place.
         if (model_load_obj(model, path, OBJ_NORMALS_MISSING) != 0)
