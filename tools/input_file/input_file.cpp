@@ -8,44 +8,71 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-bool read_regular_file(const char *path, std::string *text, std::string *why, size_t max_bytes)
+namespace {
+
+// Opens the path for reading without waiting and checks it is a regular
+// file within the size: its descriptor and size, or -1 with the reason.
+int open_regular(const char *path, size_t max_bytes, size_t *size, std::string *why)
 {
-    text->clear();
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *why = strerror(errno);
-        return false;
+        return -1;
     }
     struct stat st;
-    bool ok = false;
-    if (fstat(fd, &st) != 0) {
+    if (fstat(fd, &st) != 0)
         *why = strerror(errno);
-    } else if (S_ISDIR(st.st_mode)) {
+    else if (S_ISDIR(st.st_mode))
         *why = strerror(EISDIR);
-    } else if (!S_ISREG(st.st_mode)) {
+    else if (!S_ISREG(st.st_mode))
         *why = "not a regular file";
-    } else if ((size_t)st.st_size > max_bytes) {
+    else if ((size_t)st.st_size > max_bytes)
         *why = "file of over " + std::to_string(max_bytes >> 20) + " MiB";
-    } else {
-        text->resize((size_t)st.st_size);
-        size_t done = 0;
-        ok = true;
-        while (ok && done < text->size()) {
-            ssize_t n = read(fd, text->data() + done, text->size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                *why = strerror(errno);
-            else if (n == 0)
-                *why = "the file grew shorter while it was read";
-            ok = n > 0;
-            done += n > 0 ? (size_t)n : 0;
-        }
-        if (!ok)
-            text->clear();
+    else {
+        *size = (size_t)st.st_size;
+        return fd;
     }
     close(fd);
+    return -1;
+}
+
+}  // namespace
+
+bool read_regular_file(const char *path, std::string *text, std::string *why, size_t max_bytes)
+{
+    text->clear();
+    size_t size = 0;
+    int fd = open_regular(path, max_bytes, &size, why);
+    if (fd < 0)
+        return false;
+    text->resize(size);
+    size_t done = 0;
+    bool ok = true;
+    while (ok && done < size) {
+        ssize_t n = read(fd, text->data() + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            *why = strerror(errno);
+        else if (n == 0)
+            *why = "the file grew shorter while it was read";
+        ok = n > 0;
+        done += n > 0 ? (size_t)n : 0;
+    }
+    if (!ok)
+        text->clear();
+    close(fd);
     return ok;
+}
+
+bool is_regular_file(const char *path, std::string *why, size_t max_bytes)
+{
+    size_t size = 0;
+    int fd = open_regular(path, max_bytes, &size, why);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
 }
 
 bool can_open_for_reading(const char *path)

@@ -14,5 +14,8 @@ constexpr size_t INPUT_FILE_MAX_BYTES = (size_t)256 << 20;
 // or the system's reason).
 bool read_regular_file(const char *path, std::string *text, std::string *why,
                        size_t max_bytes = INPUT_FILE_MAX_BYTES);
+// Whether the path is a regular file of at most max_bytes that can be
+// opened for reading: true, or false with the reason in *why.
+bool is_regular_file(const char *path, std::string *why, size_t max_bytes = INPUT_FILE_MAX_BYTES);
 // Whether the path can be opened for reading, without waiting on a FIFO.
 bool can_open_for_reading(const char *path);

@@ -67,6 +67,29 @@ int load_obj(Model *model, const char *path, const ModelOptions &options,
     return 0;
 }
 
+// A format of the Open Asset Import Library, read in a child process within
+// the limits; the model file must be a regular file.
+int load_imported(Model *model, const char *path, const ModelOptions &options,
+                  std::vector<std::string> *read)
+{
+    std::string why;
+    if (!is_regular_file(path, &why)) {
+        fprintf(stderr, "%s: cannot open: %s\n", path, why.c_str());
+        return -1;
+    }
+    if (precheck_import(path, assimp_format_of(path)) != 0)
+        return -1;
+    read->clear();
+    if (import_isolated(model, path, options.limits, read) != 0)
+        return -1;
+    if (model_counts(model).faces > 0 && check_imported(model, path) != 0) {
+        model_free(model);
+        *model = Model{};
+        return -1;
+    }
+    return 0;
+}
+
 // Normals, simplification and fitting, in the order that keeps each right:
 // the budget is met before normals are made for the faces that remain.
 int prepare(Model *model, const char *path, const ModelOptions &options)
@@ -74,6 +97,8 @@ int prepare(Model *model, const char *path, const ModelOptions &options)
     FILE *notes = options.report ? stdout : stderr;
     if (options.scale != 1.0 || options.center)
         fit_model(model, options.scale, options.center, options.floor);
+    if (check_scaled(model, path, options.scale) != 0)
+        return -1;
     if (options.max_faces > 0 && simplify_model(model, options.max_faces, path, notes) != 0)
         return -1;
     if (fill_normals(model, options.normals, options.crease_degrees) != 0) {
@@ -120,7 +145,8 @@ int tool_load_model(Model *model, const char *path, const ModelOptions &options,
         return 0;
     }
     std::string format = assimp_format_of(path);
-    int status = format.empty() ? load_obj(model, path, options, &read) : assimp_load(model, path);
+    int status = format.empty() ? load_obj(model, path, options, &read)
+                                : load_imported(model, path, options, &read);
     if (status != 0)
         return -1;
     if (files)

@@ -31,6 +31,13 @@ enum {
     NORMALS_FLAT = 1,    // one normal per face
 };
 
+// The bounds of one import by the Open Asset Import Library, which runs in
+// a child process of its own.
+struct ImportLimits {
+    int seconds = 60;        // of processor time; the wall clock allows twice that and 1 s
+    long memory_mib = 2048;  // of address space (of resident size under AddressSanitizer)
+};
+
 // What is done to a model between reading and use: the options that
 // convert, info, render and view share. Identity when defaulted.
 struct ModelOptions {
@@ -42,6 +49,7 @@ struct ModelOptions {
     bool center = false;             // bounding box centre to the origin
     bool floor = false;              // with center: its bottom to y = 0 instead
     bool report = false;             // print what the preparation did (convert)
+    ImportLimits limits;             // of an import through the Open Asset Import Library
 };
 
 // Reads one model option at argv[*i] (and its value, moving *i past it):
