@@ -420,6 +420,77 @@ echo old >full.png
 [ "$(cat full.dump full.png)" = "$(printf 'old\nold')" ] || fail "a failed write damaged the old file"
 [ -z "$(ls | grep partial)" ] || fail "partial files left: $(ls | grep partial)"
 
+# Damaged files as the Open Asset Import Library's users meet them. The
+# import runs in a child process within limits: a crash, an endless loop or
+# a run on memory ends in one line naming the file and format, status 1 and
+# nothing written; what the tool can check before or after the import it
+# names. Files that are not regular files are refused at once.
+mkdir damaged
+python3 "$fixtures" damaged damaged || fail "damaged fixtures"
+mkfifo damaged/fifo.bin damaged/fifo.gltf damaged/fifo.glb damaged/fifo.ply damaged/fifo.obj
+ln -s /dev/zero damaged/zero.gltf
+ln -s /dev/zero damaged/zero.obj
+while IFS='|' read -r file message; do
+    rm -f out.dump
+    timeout 120 "$tool" convert "damaged/$file" out.dump --import-memory 512 >out 2>err
+    status=$?
+    [ "$status" = 1 ] || fail "$file: status $status, not 1 ($(cat err))"
+    grep -qE "^damaged/$file: $message" err || fail "$file: $(cat err)"
+    [ ! -e out.dump ] || fail "$file: a refused model was written"
+done <<'EOF_CASES'
+cut-in-header.ply|cannot be read as PLY: its header has no end_header line
+cut-after-header.ply|cannot be read as PLY: its header declares 6 vertex and 8 face elements \(14 lines\), and 2 follow it: the file is cut short
+100-faces-2-given.ply|cannot be read as PLY: its header declares 6 vertex and 100 face elements \(106 lines\), and 8 follow it
+cut.stl|cannot be read as STL: the file ends before its endsolid line: it is cut short
+brackets.gltf|the glTF 2.0 importer crashed \(SIG[A-Z]+\) reading it: the file is damaged or a variant it cannot read
+float-count-minus-1.dae|the Collada importer crashed \(SIG[A-Z]+\) reading it
+huge-offset.dae|the Collada importer crashed \(SIG[A-Z]+\) reading it
+node-cycle.dae|the Collada importer crashed \(SIG[A-Z]+\) reading it
+nested-20000.dae|the Collada importer crashed \(SIG[A-Z]+\) reading it
+shared-35.gltf|the glTF 2.0 importer needed more than 512 MiB of memory reading it and was stopped
+json-4gib.glb|cannot be read as glTF 2.0 \(binary\): the importer finds no glTF 2.0 \(binary\) in it
+empty.gltf|cannot be read as glTF 2.0: the file is empty$
+broken.gltf|cannot be read as glTF 2.0: the importer finds no glTF 2.0 in it
+buffer-fifo.gltf|cannot be read as glTF 2.0: it needs damaged/fifo.bin: not a regular file$
+missing-geometry.dae|its vertices \(1\) all lie at one point \(0, 0, 0\)
+scale-0.gltf|its vertices \(8\) all lie at one point \(0, 0, 0\)
+fifo.gltf|cannot open: not a regular file$
+fifo.glb|cannot open: not a regular file$
+fifo.ply|cannot open: not a regular file$
+fifo.obj|not a regular file$
+zero.gltf|cannot open: not a regular file$
+zero.obj|not a regular file$
+EOF_CASES
+expect 1 "$tool" convert damaged/two.gltf out.dump --scale 1e-30
+grep -q 'two.gltf: --scale 1e-30 leaves the model 4e-30 units across' err || fail "--scale 1e-30: $(cat err)"
+# A glTF node tree 7000 deep is walked; a node keeps its name, so a
+# "pivot_" node of a file of one node is a pivot.
+expect 0 "$tool" info --json damaged/nested-7000.gltf
+[ "$(field '[o["name"] for o in d["objects"]]')" = "['leaf']" ] || fail "nested glTF: $(cat out err)"
+expect 0 "$tool" info --json damaged/pivot-node.gltf
+[ "$(field '[(o["name"], o["kind"]) for o in d["objects"]]')" = "[('pivot_cube', 'pivot')]" ] \
+    || fail "pivot node: $(cat out)"
+# A name over 999 bytes is cut between characters; the JSON stays valid.
+expect 0 "$tool" info --json damaged/long-name.gltf
+[ "$(field 'sorted(len(o["name"].encode()) for o in d["objects"])')" = "[5, 998]" ] \
+    || fail "long name: $(cat out err)"
+# Faces the library made without an area are counted in a note.
+expect 0 "$tool" convert damaged/position-is-index.gltf out.dump
+grep -q 'note: 12 of its 20 faces have no area' err || fail "faces without area: $(cat err)"
+# A stop signal during an import ends the import's process too: 128 + 2.
+"$tool" convert damaged/shared-35.gltf out.dump --import-memory 16384 >out 2>err &
+converter=$!
+for _ in $(seq 200); do
+    [ -n "$(pgrep -P $converter)" ] && break
+    sleep 0.05
+done
+importer=$(pgrep -P $converter)
+kill -INT $converter
+wait $converter
+status=$?
+[ "$status" = 130 ] || fail "SIGINT during an import: status $status"
+[ -n "$importer" ] && kill -0 "$importer" 2>/dev/null && fail "the import's process outlived the tool"
+
 # Bad model options: status 2 and the reason.
 while IFS='|' read -r bad reason; do
     # shellcheck disable=SC2086
@@ -434,6 +505,8 @@ done <<'EOF_CASES'
 --scale 0|--scale takes a factor above 0
 --scale -1|--scale takes a factor above 0
 --max-faces|--max-faces needs a value
+--import-seconds 0|--import-seconds takes whole seconds 1 to 86400
+--import-memory 10|--import-memory takes MiB 64 to 1048576
 --bogus|unknown option for convert
 EOF_CASES
 
