@@ -39,7 +39,7 @@ std::string follow_links(const std::string &path)
         std::string next(link, (size_t)n);
         size_t slash = p.rfind('/');
         if (next[0] != '/' && slash != std::string::npos)
-            next = p.substr(0, slash + 1) + next;
+            next.insert(0, p, 0, slash + 1);
         p = next;
     }
     return p;

@@ -141,16 +141,13 @@ static int convert(int argc, char **argv)
         if (merged > 0)
             printf("%s: %d repeated normals stored once\n", in_path, merged);
     }
-    int status = TOOL_OK;
-    if (check_dump_limits(&model, in_path, options) != 0 ||
-        split_large_groups(&model, in_path, stdout) != 0) {
-        status = TOOL_BAD_INPUT;
-    } else if (model_check_storable(&model) != 0) {
+    bool storable = check_dump_limits(&model, in_path, options) == 0 &&
+                    split_large_groups(&model, in_path, stdout) == 0;
+    if (storable && model_check_storable(&model) != 0) {
         fprintf(stderr, "%s: %s\n", in_path, model_last_error());
-        status = TOOL_BAD_INPUT;
-    } else if (write_dump(&model, out_path) != 0) {
-        status = TOOL_BAD_INPUT;
+        storable = false;
     }
+    int status = storable && write_dump(&model, out_path) == 0 ? TOOL_OK : TOOL_BAD_INPUT;
     model_free(&model);
     return stop_signal ? stop_status() : status;
 }
