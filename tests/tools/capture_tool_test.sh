@@ -120,6 +120,11 @@ echo keep >"$tmp/full.wav"
 [ $? = 1 ] || fail "a write past the size limit did not fail"
 grep -q "cannot write $tmp/full.wav: File too large" "$tmp/err" || fail "no reason: $(cat "$tmp/err")"
 [ "$(cat "$tmp/full.wav")" = keep ] || fail "the old file was damaged"
+(trap '' XFSZ && ulimit -f 1 && "$tool" --seed 2 --duration 0.1 --size 640x480 --png "$tmp/full-frames" --quiet) \
+    >"$tmp/out" 2>"$tmp/err"
+[ $? = 1 ] || fail "a frame past the size limit did not fail"
+grep -q "cannot write $tmp/full-frames/frame_000000.png: File too large" "$tmp/err" || fail "no reason: $(cat "$tmp/err")"
+[ ! -e "$tmp/full-frames" ] || fail "a failed frame left: $(ls "$tmp/full-frames")"
 
 # SIGINT, SIGTERM and SIGHUP stop the capture at the next frame: what it was
 # writing is removed and the status is 128 + the signal.

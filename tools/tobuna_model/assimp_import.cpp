@@ -406,6 +406,9 @@ std::string import_failure(const char *path, const std::string &format, const st
         return "no faces found (read as " + format + ": " + why + ")";
     if (!files.refused.empty())
         return as + "it needs " + files.refused;
+    if (why.find("Normal buffer size does not match position buffer size") != std::string::npos)
+        return as + "its normals are not as many as its positions (a NORMAL accessor's count " +
+               "differs from its POSITION accessor's)";
     if (why.find("No suitable reader found") != std::string::npos) {
         struct stat st;
         if (stat(path, &st) == 0 && st.st_size == 0)
