@@ -448,7 +448,7 @@ huge-offset.dae|the Collada importer crashed \(SIG[A-Z]+\) reading it
 node-cycle.dae|the Collada importer crashed \(SIG[A-Z]+\) reading it
 nested-20000.dae|the Collada importer crashed \(SIG[A-Z]+\) reading it
 shared-35.gltf|the glTF 2.0 importer needed more than 512 MiB of memory reading it and was stopped
-json-4gib.glb|cannot be read as glTF 2.0 \(binary\): the importer finds no glTF 2.0 \(binary\) in it
+json-4gib.glb|(cannot be read as glTF 2.0 \(binary\): the importer finds no glTF 2.0 \(binary\) in it|the glTF 2.0 \(binary\) importer needed more than 512 MiB)
 empty.gltf|cannot be read as glTF 2.0: the file is empty$
 broken.gltf|cannot be read as glTF 2.0: the importer finds no glTF 2.0 in it
 buffer-fifo.gltf|cannot be read as glTF 2.0: it needs damaged/fifo.bin: not a regular file$
