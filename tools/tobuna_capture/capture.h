@@ -38,6 +38,7 @@ struct CaptureOptions {
     double click_at = -1.0;       // a mouse click at this time; negative: never
     bool no_video = false;        // simulate and mix without drawing
     bool quiet = false;           // no progress line
+    bool overwrite = false;       // frames already in the PNG folder may be replaced
 };
 
 // What a capture saw, for its summary.
@@ -54,18 +55,28 @@ struct CaptureStats {
     long peak_memory_kib = 0;  // the process's peak resident size
 };
 
-// Reads the command line (argv[0] is the program): TOOL_OK, or
-// TOOL_USAGE with the reason in *why. --help sets *help.
+// Reads the command line (argv[0] is the program): TOOL_OK, or TOOL_USAGE
+// with the reason in *why. --help sets *help. A section that holds no
+// frame, outputs that name one file twice or one of the show's files in
+// data/, and an option given as an option's value are refused.
 int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, bool *help,
                        std::string *why);
 // The usage text printed by --help and after a usage error.
 extern const char capture_usage_text[];
 
 // Runs one capture from the show's start-up to its end: TOOL_OK, or
-// TOOL_FAILED after a message on standard error. Outputs appear under
-// their names only when the capture succeeds; a failed one removes the
-// files it was writing and leaves every file it did not create alone.
+// TOOL_FAILED after a message on standard error, or after a stop signal
+// (stop_signal.h) 128 + its number. Outputs appear under their names only
+// when the capture succeeds; a failed or stopped one removes the files it
+// was writing and leaves every file it did not create alone. A device, a
+// FIFO or a pipe is written through.
 int capture_run(const CaptureOptions &o, CaptureStats *stats);
+
+// The audio frame nearest to a time in seconds.
+int64_t capture_sample_of_seconds(double seconds);
+// The first video frame shown at or after an audio frame, at fps frames a
+// second.
+int64_t capture_video_frame_at(int64_t sample, int fps);
 
 // The one-line summary of a finished capture.
 std::string capture_summary(const CaptureStats &s);
