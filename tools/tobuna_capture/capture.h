@@ -2,12 +2,14 @@
 // a virtual clock instead of the wall clock, into a WAV file, a PNG sequence,
 // an MP4 file and a trace of what the director decided, frame by frame.
 //
-// Video frame k is shown at k / fps seconds; before it is run the mixer has
-// mixed floor(k * 44100 / fps) frames in all, so the song position, and with
-// it every act and scene event, falls as it would in real time, and picture
-// and sound agree to the sample. Below 9 frames a second the show also runs
-// undrawn frames between the video's (2 a video frame at 8 fps, 9 at 1 fps),
-// so that the director, which acts on the steps it sees, sees every step.
+// Video frame k is shown at k / fps seconds, on the show's virtual clock
+// (shell/show_clock.h): before it is run the mixer has mixed floor(k *
+// 44100 / fps) frames in all, so the song position, and with it every act
+// and scene event, falls as it would in real time, and picture and sound
+// agree to the sample. Below 9 frames a second (for the show's song) the
+// show also runs undrawn frames between the video's (one between two video
+// frames at 8 fps, eight at 1 fps), so that the director, which acts on the
+// steps it sees, sees every step.
 #pragma once
 
 #include "synth/synth.h"

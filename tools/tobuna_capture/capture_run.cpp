@@ -13,6 +13,7 @@
 #include "direction/director.h"
 #include "direction/director_tables.h"
 #include "shell/shell.h"
+#include "shell/show_clock.h"
 #include "synth/audio.h"
 #include "synth/synth.h"
 #include "world/world.h"
@@ -222,71 +223,6 @@ void write_trace(FILE *file, int64_t frame, int ms, int mice, int balls)
             (double)show_world.background[2]);
 }
 
-// The least show frames a second at which the director sees every step of
-// the show's own song (5292 audio frames, 0.12 s).
-constexpr int LEAST_SHOW_FPS = 9;
-// The show's sound device mixes in buffers of this many frames
-// (audio_open_device): the song position moves only when one is mixed.
-constexpr int DEVICE_BUFFER_FRAMES = 1024;
-
-// How the song position moves as the show sees it: by steps, or, when steps
-// are shorter than the device's buffer, by whole buffers, which skip steps.
-struct SongPace {
-    int mix_unit;   // frames the mixer runs ahead in: 1, or the device's buffer
-    int least_fps;  // show frames a second that see every move of the position
-};
-
-// The show's pace for a song of steps of that many frames (0: no tempo,
-// the position never moves). The show sees every step of a song whose
-// steps are at least a device buffer long, at any frame rate that does not
-// step over one, so the capture mixes exactly to each frame's time and runs
-// at least that rate. A song of shorter steps moves the show's position a
-// device buffer at a time; the capture mixes as the device does, a buffer
-// ahead, and runs often enough to see every buffer, so the director sees
-// the same positions as in the show.
-SongPace song_pace(int32_t step_length)
-{
-    if (step_length <= 0)
-        return {1, LEAST_SHOW_FPS};
-    if (step_length < DEVICE_BUFFER_FRAMES)
-        return {DEVICE_BUFFER_FRAMES,
-                (CAPTURE_SAMPLE_RATE + DEVICE_BUFFER_FRAMES - 1) / DEVICE_BUFFER_FRAMES};
-    int least = (int)((CAPTURE_SAMPLE_RATE + step_length - 1) / step_length);
-    return {1, std::max(least, LEAST_SHOW_FPS)};
-}
-
-// The clock: the show runs frame i at i / rate seconds, rate being the
-// video's frame rate times the smallest whole number that makes it at
-// least the pace's least rate, so that below that rate the undrawn frames
-// between two video frames keep the director on every move of the song
-// position; video frame k is show frame k * per_video.
-struct Clock {
-    int rate;       // show frames a second
-    int per_video;  // show frames a video frame
-    Clock(int fps, int least_fps)
-        : rate(fps * ((least_fps + fps - 1) / fps)), per_video((least_fps + fps - 1) / fps)
-    {
-    }
-    int64_t sample_of(int64_t i) const
-    {
-        return i * CAPTURE_SAMPLE_RATE / rate;
-    }
-    int ms_of(int64_t i) const
-    {
-        return (int)(i * 1000 / rate);
-    }
-};
-
-// The mixer run as the show's device runs it: ahead of the frames in whole
-// units (1: exactly to each frame's time). What it has mixed past the
-// frame's time waits in held until that time comes.
-struct Mixer {
-    int unit = 1;               // frames mixed at a time
-    int64_t mixed = 0;          // frames the synthesiser has mixed
-    int64_t handed = 0;         // frames handed to the outputs or passed before the section
-    std::vector<uint8_t> held;  // the frames from handed to mixed, 4 bytes each
-};
-
 // Hands count frames from sample first on to the sound outputs, those
 // inside the section: false after a write failure.
 bool hand_on(const uint8_t *frames, int count, int64_t first, int64_t start_sample, Outputs *out,
@@ -311,28 +247,15 @@ bool hand_on(const uint8_t *frames, int count, int64_t first, int64_t start_samp
     return true;
 }
 
-// Mixes on to the unit that holds the sample and hands the frames up to the
-// sample to the sound outputs: false after a write failure.
-bool mix_to(Mixer *m, int64_t target, int64_t start_sample, Outputs *out, CaptureStats *stats)
+// Mixes on to the sample as the show's device would and hands the frames
+// up to it to the sound outputs: false after a write failure.
+bool mix_to(ShowClock *clock, int64_t sample, int64_t start_sample, Outputs *out,
+            CaptureStats *stats)
 {
-    constexpr int chunk = 4096;  // a whole number of device buffers
-    const int64_t goal = (target + m->unit - 1) / m->unit * m->unit;
-    while (m->mixed < goal || m->handed < target) {
-        if (m->mixed < goal) {
-            int n = (int)std::min<int64_t>(goal - m->mixed, chunk);
-            size_t at = m->held.size();
-            m->held.resize(at + 4 * (size_t)n);
-            synth_mix(m->held.data() + at, n);
-            m->mixed += n;
-        }
-        int n = (int)(std::min(m->mixed, target) - m->handed);
-        if (n <= 0)
-            continue;
-        if (!hand_on(m->held.data(), n, m->handed, start_sample, out, stats))
+    const uint8_t *frames;
+    for (int n; (n = show_clock_take(clock, sample, &frames)) > 0;)
+        if (!hand_on(frames, n, clock->handed, start_sample, out, stats))
             return false;
-        m->held.erase(m->held.begin(), m->held.begin() + 4 * (ptrdiff_t)n);
-        m->handed += n;
-    }
     return true;
 }
 
@@ -385,8 +308,7 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
             offscreen_close();
         return TOOL_FAILED;
     }
-    const SongPace pace = song_pace(synth.step_length);
-    const Clock clock(o.fps, pace.least_fps);
+    ShowClock clock = show_clock_start(o.fps);
     const bool open_ended = !o.duration_given && (o.escape_at >= 0.0 || o.click_at >= 0.0);
     const int64_t start_sample = capture_sample_of_seconds(o.start);
     const int64_t end_sample =
@@ -402,8 +324,6 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
     Progress progress;
     progress_start(&progress, !o.quiet, total_frames);
     FrameLoop loop = frame_loop_start(0);
-    Mixer mixer;
-    mixer.unit = pace.mix_unit;
     int64_t end = 0;
     bool escaped = false;
     stats->acts_played[director_state().act]++;
@@ -412,7 +332,7 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
             ok = false;
             break;
         }
-        int64_t sample = clock.sample_of(i);
+        int64_t sample = show_clock_sample(clock, i);
         if (sample >= end_sample) {
             end = end_sample;
             break;
@@ -433,7 +353,7 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
             break;
         }
 
-        ok = mix_to(&mixer, sample, start_sample, &out, stats);
+        ok = mix_to(&clock, sample, start_sample, &out, stats);
         if (!ok)
             break;
         const int64_t k = i / clock.per_video;
@@ -442,9 +362,9 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
         // Before the section, a frame that a whole capture would draw builds
         // what it would build, so that the section's frames are the whole's.
         const bool shown = i % clock.per_video == 0;
-        show_run_frame(clock.ms_of(i), !video || !shown ? FRAME_UNDRAWN
-                                       : video_frame    ? FRAME_DRAWN
-                                                        : FRAME_COMPILED);
+        show_run_frame(show_clock_ms(clock, i), !video || !shown ? FRAME_UNDRAWN
+                                                : video_frame    ? FRAME_DRAWN
+                                                                 : FRAME_COMPILED);
         if (director_state().act_periods_left > periods_left)
             stats->acts_played[director_state().act]++;  // the step began an act
 
@@ -453,14 +373,14 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
         stats->most_balls = std::max(stats->most_balls, balls);
         std::string bad = first_non_finite();
         if (!bad.empty()) {
-            fprintf(stderr, "tobuna-capture: at %d ms: %s\n", clock.ms_of(i), bad.c_str());
+            fprintf(stderr, "tobuna-capture: at %d ms: %s\n", show_clock_ms(clock, i), bad.c_str());
             ok = false;
             break;
         }
         if (video_frame) {
             int64_t frame = k - first_video;
             if (out.trace_file.file)
-                write_trace(out.trace_file.file, frame, clock.ms_of(i), mice, balls);
+                write_trace(out.trace_file.file, frame, show_clock_ms(clock, i), mice, balls);
             if (video && !(ok = write_frame(o, &out, frame)))
                 break;
             stats->video_frames++;
@@ -469,7 +389,7 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
             progress_update(&progress, k + 1);
     }
     if (ok)
-        ok = mix_to(&mixer, std::max(end, start_sample), start_sample, &out, stats);
+        ok = mix_to(&clock, std::max(end, start_sample), start_sample, &out, stats);
     progress_end(&progress);
 
     stats->end_sample = std::max(end, start_sample);
