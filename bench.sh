@@ -28,9 +28,9 @@ for program in "${programs[@]}"; do
     fi
     # A benchmark that reports an error still exits with 0; its row says so.
     awk -F, -v program="$program" '
-        /^name,/ { for (i = 1; i <= NF; i++) column[$i] = i; next }
+        /^name,/ { for (i = 1; i <= NF; i++) { gsub(/"/, "", $i); column[$i] = i }; next }
         /^"/ {
-            name = $1; gsub(/"/, "", name); sub(/\/iterations:[0-9]+$/, "", name)
+            name = $1; gsub(/"/, "", name); sub(/\/real_time$/, "", name); sub(/\/iterations:[0-9]+$/, "", name)
             if ($column["error_occurred"] == "true") {
                 message = $column["error_message"]; gsub(/"/, "", message)
                 printf "bench.sh: %s: %s: %s\n", program, name, message > "/dev/stderr"
