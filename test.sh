@@ -18,10 +18,12 @@ if ! ensure_packages $test_packages; then
     [ "${TOBUNA_NO_INSTALL:-0}" = 1 ] || exit 1
     echo "Going on without them: the tests that need them are skipped."
 fi
-# Without a display, the whole suite runs under one virtual X server.
+# Without a display, the whole suite runs under one virtual X server. It
+# must not reset when its last client leaves: a test's program connecting
+# just then would find no server (Xvfb's own default).
 if [ -z "${DISPLAY:-}" ]; then
     if command -v xvfb-run >/dev/null; then
-        exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+        exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
     fi
     echo "No X display and no xvfb-run: the window tests are skipped."
 fi

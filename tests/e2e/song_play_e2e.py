@@ -361,9 +361,11 @@ def case_keys(tool, tmp):
 
     t = Terminal(tool, [song, "--seed", "3", "--row", "2", "--transpose", "-8", "--from", "64"],
                  audio_env(tmp))
-    s = t.status_when(lambda s: True, "a status line")
-    if "row 2 " not in s or "transpose -8" not in s or not 64 <= step_of(s) < 80:
-        fail("--row, --transpose, --from: %r" % s)
+    # Until step 64 has begun to sound the status may name the step before.
+    s = t.status_when(lambda s: step_of(s) >= 64, "step 64")
+    first = t.statuses()[0]
+    if "row 2 " not in s or "transpose -8" not in s or step_of(s) >= 80 or step_of(first) < 63:
+        fail("--row, --transpose, --from: %r, first %r" % (s, first))
     os.write(t.fd, b"\x1b")
     status = t.status_of_exit()
     if status != 0:

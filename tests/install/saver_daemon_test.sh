@@ -18,7 +18,9 @@ fi
 chmod 755 "$tmp"
 
 cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || fail "install"
-Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$tmp/display" 2>"$tmp/xvfb.log" &
+# -noreset: a client that comes and goes (xscreensaver-command before the
+# daemon is up) would otherwise reset the server under the daemon starting.
+Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp -noreset 5>"$tmp/display" 2>"$tmp/xvfb.log" &
 pids+=($!)
 wait_until "$patience" test -s "$tmp/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$tmp/display")
@@ -58,7 +60,8 @@ SETTINGS
         "${as_user[@]}" xscreensaver -no-splash -verbose >"$home/daemon.out" 2>"$home/daemon.err" &
     local daemon=$!
     pids+=("$daemon")
-    wait_until "$patience" activate "$home" || fail "xscreensaver-command -activate"
+    wait_until "$patience" activate "$home" \
+        || { sed 's/^/daemon: /' "$home/daemon.err"; fail "$2: xscreensaver-command -activate"; }
     local hack
     wait_until "$patience" hack_runs "$home/daemon.err" \
         || { sed 's/^/daemon: /' "$home/daemon.err"; fail "the daemon runs no tobuna"; }
