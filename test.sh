@@ -6,15 +6,27 @@
 # race test under ThreadSanitizer in build-tsan/; the fuzz runs in
 # build-fuzz/; the web page in build-web/, in headless Chromium; the
 # Debian packages in build-deb/, installed, tested and removed. Every
-# build turns warnings into errors. Prints each part's
-# time and result; exits non-zero when any part fails.
+# build turns warnings into errors. Each part is chosen by the CTest labels
+# of its tests (README.md, Tests). Prints each part's time and result;
+# exits non-zero when any part fails.
+# TOBUNA_NO_INSTALL=1: install nothing; name what is missing, and skip the
+# parts (and the tests) that need it.
 set -u
 cd "$(dirname "$0")"
 . scripts/setup.sh
-ensure_packages $build_packages $test_packages || exit 1
-# Without a display, the whole suite runs under one virtual X server.
+ensure_packages $build_packages || exit 1
+if ! ensure_packages $test_packages; then
+    [ "${TOBUNA_NO_INSTALL:-0}" = 1 ] || exit 1
+    echo "Going on without them: the tests that need them are skipped."
+fi
+# Without a display, the whole suite runs under one virtual X server. It
+# must not reset when its last client leaves: a test's program connecting
+# just then would find no server (Xvfb's own default).
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+    if command -v xvfb-run >/dev/null; then
+        exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$@"
+    fi
+    echo "No X display and no xvfb-run: the window tests are skipped."
 fi
 # No sound card is needed: the tests run the audio on SDL's dummy driver.
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
@@ -35,12 +47,6 @@ part() {
     [ "$status" = 0 ] || [ "$status" = 77 ] || failed=1
 }
 
-# Runs the command as it is: the whole script runs under one virtual X
-# display when there is none (see below).
-with_display() {
-    "$@"
-}
-
 # Any sanitizer report ends the program that made it with a failure. Leaks
 # are reported except those inside the system libraries that
 # scripts/lsan.supp names.
@@ -57,6 +63,8 @@ sanitized() {
         "$@"
 }
 
+# tests DIR [CTEST-OPTION...]: the tests of a build folder, those of a
+# part chosen by label (-L LABEL, or -LE LABEL to leave some out).
 tests() {
     local dir=$1
     shift
@@ -64,23 +72,21 @@ tests() {
 }
 
 part "plain build" build_show -DTOBUNA_WERROR=ON
-part "plain suite" with_display tests build -E '^(unit\.shuffled|leak|static)[._]'
+part "plain suite" tests build -LE '^(shuffled|leak|static|web)$'
 # The web page: built with emscripten into build-web/ and driven in headless
 # Chromium, when Debian can install both (skipped otherwise). Before the
 # static checks, which check the page's sources with build-web/'s commands.
 web_page() {
     if ! ensure_packages $web_packages $web_test_packages >/dev/null; then
-        echo "emscripten or chromium-headless-shell cannot be installed: skipped"
+        echo "emscripten or chromium-headless-shell is not installed: skipped"
         return 77
     fi
-    build_web -DTOBUNA_WERROR=ON &&
-        python3 tests/web/page_test.py build-web --browser chromium-headless-shell \
-            --capture build/tobuna-capture --data-root . --shots build-web/shots
+    build_web -DTOBUNA_WERROR=ON && tests build -L '^web$'
 }
 part "web page" web_page
-part "shuffled unit tests" tests build -R '^unit\.shuffled'
-part "leak check (valgrind)" tests build -R '^leak\.'
-part "static checks" tests build -R '^static\.'
+part "shuffled unit tests" tests build -L '^shuffled$'
+part "leak check (valgrind)" tests build -L '^leak$'
+part "static checks" tests build -L '^static$'
 # The Debian packages: built by ./package.sh from a clean copy into
 # build-deb/, lintian, then installed on this system, tested with
 # autopkgtest and removed again (skipped when Debian's packaging tools
@@ -94,7 +100,8 @@ sanitizer_build() {
         -DTOBUNA_WERROR=ON
 }
 part "sanitizer build" sanitizer_build
-# The sanitizer suite, with the GL driver preloaded.
+# The sanitizer suite, with the GL driver preloaded: every test of the
+# sanitizer build (it has no shuffled run, static checks or web page).
 sanitizer_suite() {
     LD_PRELOAD=$gl_driver sanitized tests build-asan
 }
@@ -102,10 +109,23 @@ part "sanitizer suite" sanitizer_suite
 
 part "race build" configure_and_build build-tsan -DTOBUNA_SANITIZE=thread -DTOBUNA_WERROR=ON \
     --target audio_race_test
-part "race test" sanitized tests build-tsan -R '^race\.'
+part "race test" sanitized tests build-tsan -L '^race$'
 
-part "fuzz build" build_fuzzers -DTOBUNA_WERROR=ON
-part "fuzz runs" tests build-fuzz
+# The fuzz targets need clang and its fuzzer runtime.
+fuzz_build() {
+    if ! have_packages clang libclang-rt-14-dev; then
+        echo "clang or libclang-rt-14-dev is not installed: skipped"
+        return 77
+    fi
+    build_fuzzers -DTOBUNA_WERROR=ON
+}
+part "fuzz build" fuzz_build
+fuzz_runs() {
+    [ -f build-fuzz/CTestTestfile.cmake ] && have_packages clang libclang-rt-14-dev \
+        || { echo "no fuzz build: skipped"; return 77; }
+    tests build-fuzz -L '^fuzz$'
+}
+part "fuzz runs" fuzz_runs
 
 echo "=== summary"
 printf '%s\n' "${summary[@]}"

@@ -4,8 +4,9 @@
 # Serve that folder from any static web server, for instance
 #     python3 -m http.server -d build-web 8000
 # and open http://localhost:8000/tobuna.html
+# TOBUNA_NO_INSTALL=1: install nothing, only name what is missing.
 set -e
 cd "$(dirname "$0")"
 . scripts/setup.sh
-ensure_packages $web_packages
+ensure_packages $web_packages || exit 1
 build_web "$@"

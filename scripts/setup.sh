@@ -1,6 +1,8 @@
-# Shared set-up of run.sh, test.sh and bench.sh: installs the Debian
-# packages that are missing and configures and builds the build folders.
-# Source it, then call the functions.
+# Shared set-up of run.sh, test.sh, bench.sh and web.sh: installs the
+# Debian packages that are missing and configures and builds the build
+# folders. Source it, then call the functions. With TOBUNA_NO_INSTALL=1 in
+# the environment nothing is installed: the scripts name what is missing
+# and the command that would install it, and go on where they can.
 
 # Packages the build needs (the tests and benchmarks are built with the show).
 build_packages="cmake make g++ pkg-config libsdl1.2-compat-dev libgl-dev libglu1-mesa-dev
@@ -25,14 +27,32 @@ package_packages="dpkg-dev debhelper lintian autopkgtest appstream"
 web_packages="emscripten cmake make"
 web_test_packages="chromium-headless-shell python3"
 
-# Installs whichever of the named packages are not installed yet.
-ensure_packages() {
+# Prints which of the named packages are not installed, on one line.
+missing_packages() {
     local missing=() pkg
     for pkg in "$@"; do
         dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' \
             || missing+=("$pkg")
     done
+    echo "${missing[*]}"
+}
+
+# Whether all the named packages are installed.
+have_packages() {
+    [ -z "$(missing_packages "$@")" ]
+}
+
+# Installs whichever of the named packages are not installed yet; with
+# TOBUNA_NO_INSTALL=1 only names them, on standard error, and returns 1.
+ensure_packages() {
+    local missing=()
+    read -r -a missing <<<"$(missing_packages "$@")"
     [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "${TOBUNA_NO_INSTALL:-0}" = 1 ]; then
+        echo "Not installed, and TOBUNA_NO_INSTALL=1: ${missing[*]}" >&2
+        echo "  (sudo apt-get install ${missing[*]} installs them)" >&2
+        return 1
+    fi
     echo "Installing: ${missing[*]}"
     local sudo=
     [ "$(id -u)" -eq 0 ] || sudo=sudo

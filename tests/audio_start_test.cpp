@@ -30,17 +30,40 @@ protected:
     char saved[4096];
 };
 
+// The bytes in a file; 0 when there is none.
+long file_size(const char *path)
+{
+    struct stat st {};
+    return stat(path, &st) == 0 ? (long)st.st_size : 0;
+}
+
 TEST_F(AudioStart, OpensPausedAndLoadsTheSong)
 {
     ASSERT_EQ(chdir(TOBUNA_SOURCE_DIR), 0);
+    // SDL's disk driver writes what the device plays, a paused device's
+    // silence too, to a file.
+    char played[] = "/tmp/tobuna_audio_startXXXXXX";
+    int fd = mkstemp(played);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", played, 1);
     testing::internal::CaptureStdout();
     EXPECT_EQ(audio_start(), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     EXPECT_EQ(SDL_GetAudioStatus(), SDL_AUDIO_PAUSED);
     EXPECT_EQ(synth.step_length, 5292);
     EXPECT_TRUE(synth_voice_in_use(13));
-    SDL_Delay(100);
+    // Once the device has played two buffers (waited for up to a minute),
+    // it has run without calling back.
+    const long two_buffers = 2 * 1024 * 4;
+    const Uint32 deadline = SDL_GetTicks() + 60000;
+    while (file_size(played) < two_buffers && SDL_GetTicks() < deadline)
+        SDL_Delay(10);
+    EXPECT_GE(file_size(played), two_buffers) << "the paused device played nothing";
     EXPECT_EQ(synth.sample_counter, 0);  // no callback while paused
+    unlink(played);
 }
 
 TEST_F(AudioStart, WithoutAnAudioDeviceTheShowGoesOnSilently)

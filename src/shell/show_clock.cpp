@@ -33,26 +33,26 @@ int show_clock_ms(const ShowClock &clock, int64_t i)
     return (int)(i * 1000 / clock.rate);
 }
 
-int show_clock_take(ShowClock *c, int64_t sample, const uint8_t **frames)
+int show_clock_take(ShowClock *clock, int64_t sample, const uint8_t **frames)
 {
-    if (c->taken > 0) {
-        c->held.erase(c->held.begin(), c->held.begin() + 4 * (ptrdiff_t)c->taken);
-        c->handed += c->taken;
-        c->taken = 0;
+    if (clock->taken > 0) {
+        clock->held.erase(clock->held.begin(), clock->held.begin() + 4 * (ptrdiff_t)clock->taken);
+        clock->handed += clock->taken;
+        clock->taken = 0;
     }
-    const int64_t goal = (sample + c->mix_unit - 1) / c->mix_unit * c->mix_unit;
-    while (c->mixed < goal || c->handed < sample) {
-        if (c->mixed < goal) {
-            int n = (int)std::min<int64_t>(goal - c->mixed, mix_chunk);
-            size_t at = c->held.size();
-            c->held.resize(at + 4 * (size_t)n);
-            synth_mix(c->held.data() + at, n);
-            c->mixed += n;
+    const int64_t goal = (sample + clock->mix_unit - 1) / clock->mix_unit * clock->mix_unit;
+    while (clock->mixed < goal || clock->handed < sample) {
+        if (clock->mixed < goal) {
+            int n = (int)std::min<int64_t>(goal - clock->mixed, mix_chunk);
+            size_t at = clock->held.size();
+            clock->held.resize(at + 4 * (size_t)n);
+            synth_mix(clock->held.data() + at, n);
+            clock->mixed += n;
         }
-        int n = (int)(std::min(c->mixed, sample) - c->handed);
+        int n = (int)(std::min(clock->mixed, sample) - clock->handed);
         if (n > 0) {
-            *frames = c->held.data();
-            c->taken = n;
+            *frames = clock->held.data();
+            clock->taken = n;
             return n;
         }
     }

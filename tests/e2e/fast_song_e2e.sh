@@ -10,18 +10,9 @@
 set -u
 prog=$(realpath "$1")
 capture=$(realpath "$2")
-tmp=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$tmp"' EXIT
-
-fail() { echo "FAIL: $*"; exit 1; }
-if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
-    echo "no X display or no xdotool: skipped"
-    exit 77
-fi
-for tool in import convert sox; do
-    command -v $tool >/dev/null || { echo "no $tool: skipped"; exit 77; }
-done
+. "$(dirname "$0")/../lib/common.sh"
+need_display
+need_tools xdotool import convert sox
 
 # The show's data with the song at the fastest tempo. The noise voices play
 # a saw instead: the noise table comes from the clock's seed, which the
@@ -34,21 +25,18 @@ cd "$tmp/run" || exit 1
 
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tmp/live.raw" "$prog" -w 320 240 >"$tmp/out" 2>"$tmp/err" &
 pid=$!
-started=$(date +%s.%N)
-window=$(timeout 20 xdotool search --sync --onlyvisible --all --pid "$pid" --name '^Tobuna$' | head -n 1)
+pids+=("$pid")
+window=$(find_window '^Tobuna$' "$pid")
 [ -n "$window" ] || fail "no window named Tobuna"
-# Past the point where the capture of the usual frame rate left the title.
-left=$(awk "BEGIN { print $started + 8 - $(date +%s.%N) }")
-awk "BEGIN { exit !($left > 0) }" && sleep "$left"
-import -window "$window" "$tmp/live.png" || fail "no screenshot"
+# Past the point where the capture of the usual frame rate left the title:
+# the sound the show has played is its clock.
+wait_until 120 has_sound "$tmp/live.raw" 8 \
+    || fail "$(sound_seconds "$tmp/live.raw") s of sound in 120 s"
+shot "$window" live
 kill -TERM "$pid"
-wait "$pid"
-status=$?
-pid=
-[ "$status" = 0 ] || fail "the show ended with status $status: $(cat "$tmp/err")"
-white=$(convert "$tmp/live.png" -fill black +opaque white -fill white -opaque white -colorspace Gray \
-    -format '%[fx:mean]' info:)
-awk "BEGIN { exit !($white > 0.6) }" || fail "the live show left the title (white $white)"
+wait_exit "$pid" || fail "the show did not end on SIGTERM"
+[ "$status" = 0 ] || fail "the show ended with status $status"
+title_on_white "$tmp/live.png" || fail "the live show left the title ($seen)"
 
 # The capture of as long a stretch, from the same start.
 bytes=$(stat -c %s "$tmp/live.raw")
@@ -64,4 +52,4 @@ sox "$tmp/capture.wav" -t raw -e signed -b 16 -B "$tmp/capture.raw" || fail "sox
 last=$(cmp -l -n "$bytes" "$tmp/live.raw" "$tmp/capture.raw" | tail -n 1 | awk '{ print $1 }')
 [ -z "$last" ] || [ "$last" -le $((176400 * 3)) ] \
     || fail "the capture's sound differs from the live show's at byte $last of $bytes"
-echo "ok: the sound alike from byte ${last:-0} to $bytes, the title on both (white $white)"
+echo "ok: the sound alike from byte ${last:-0} to $bytes, the title on both ($seen)"

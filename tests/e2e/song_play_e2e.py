@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """tobuna-song play as a musician uses it, recorded through SDL's disk audio
 driver: the same samples as render, reloads on save, keys on a terminal.
+Each step waits for what it needs (sound in the recording, a message, a
+status line) with a generous deadline, never for a fixed time.
 
 Usage: song_play_e2e.py CASE PATH-TO-TOBUNA-SONG   (CASE: record, watch, keys)
 """
 import fcntl
 import os
 import pty
+import re
 import select
 import signal
 import struct
@@ -19,6 +22,9 @@ import time
 
 STEP = 5292          # frames a step at tempo 125
 FRAME = 4            # bytes of a 16-bit stereo frame
+# Seconds to wait for what an idle machine does in a second or two; only a
+# fault makes a test wait so long.
+PATIENCE = 60
 
 # One voice, one short note a step: every step sounds the same block, and
 # the note ends within it, so each step of a recording tells which song
@@ -29,6 +35,26 @@ NOTE_SONG = "bpm:125\ni1:sini,10,0,3000,10,0\np1:%s\nt1:p1,loop\n"
 def fail(message):
     print("FAIL: " + message)
     sys.exit(1)
+
+
+def wait_until(condition, what, timeout=PATIENCE):
+    """Polls the condition until it holds; its value. Fails at the deadline."""
+    end = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > end:
+            fail("waited %d s for %s" % (timeout, what))
+        time.sleep(0.05)
+
+
+def read_file(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
 
 
 def write_atomically(path, text):
@@ -56,12 +82,21 @@ def first_sound(data):
     return None
 
 
-def aligned(recording, reference):
-    """The recording from the frame that matches the reference's start."""
+def aligned_or_none(recording, reference):
+    """The recording from the frame that matches the reference's start, or
+    None while it holds no sound."""
     r, s = first_sound(recording), first_sound(reference)
     if r is None or s is None or r < s:
-        fail("the recording holds no sound (%s, %s)" % (r, s))
+        return None
     return recording[r - s:]
+
+
+def aligned(recording, reference):
+    got = aligned_or_none(recording, reference)
+    if got is None:
+        fail("the recording holds no sound (%s, %s)" % (first_sound(recording),
+                                                          first_sound(reference)))
+    return got
 
 
 def audio_env(tmp):
@@ -70,7 +105,7 @@ def audio_env(tmp):
     return env
 
 
-def stop(process, seconds=5):
+def stop(process, seconds=PATIENCE):
     process.send_signal(signal.SIGTERM)
     try:
         return process.wait(seconds)
@@ -79,32 +114,46 @@ def stop(process, seconds=5):
         fail("play did not end on SIGTERM")
 
 
+def bar_of(line):
+    """The bar a status line names, if its step lies in it; else None."""
+    m = re.match(r"step +(\d+) +bar +(\d+)\.(\d+) ", line)
+    if not m or int(m.group(1)) != (int(m.group(2)) - 1) * 16 + int(m.group(3)) - 1:
+        return None
+    return int(m.group(2))
+
+
 def case_record(tool, tmp):
     """play records what render writes for the same seed, row and transposition."""
     for options in (["--seed", "7"], ["--seed", "11", "--row", "17", "--transpose", "-8"]):
         song = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "hiiri.txt")
         want = render(tool, song, os.path.join(tmp, "want.wav"), 3, *options)
-        p = subprocess.Popen([tool, "play", song] + options, env=audio_env(tmp),
-                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        time.sleep(2.5)
+        raw, out_path = os.path.join(tmp, "audio.raw"), os.path.join(tmp, "out")
+        if os.path.exists(raw):
+            os.remove(raw)
+        with open(out_path, "w") as out_file, open(os.path.join(tmp, "err"), "w") as err_file:
+            p = subprocess.Popen([tool, "play", song] + options, env=audio_env(tmp),
+                                 stdin=subprocess.DEVNULL, stdout=out_file, stderr=err_file)
+        # Until the recording holds all that render wrote, and the status
+        # lines of two bars have come.
+        wait_until(lambda: len(aligned_or_none(read_file(raw), want) or b"") >= len(want)
+                   and read_file(out_path).count(b"\n") >= 2,
+                   "play %s to record %d frames and two bars' status" % (options, len(want) // FRAME))
         status = stop(p)
-        out = p.stdout.read().decode()
+        out = read_file(out_path).decode()
         if status != 0:
-            fail("play %s: status %d: %s" % (options, status, p.stderr.read().decode()))
-        with open(os.path.join(tmp, "audio.raw"), "rb") as f:
-            got = aligned(f.read(), want)
+            fail("play %s: status %d: %s" % (options, status, read_file(os.path.join(tmp, "err"))))
+        got = aligned(read_file(raw), want)
         n = min(len(got), len(want))
-        if n < 44100 * FRAME:
-            fail("play %s recorded only %d frames" % (options, n // FRAME))
         if got[:n] != want[:n]:
             diff = next(i for i in range(n) if got[i] != want[i])
             fail("play %s differs from render at frame %d" % (options, diff // FRAME))
-        # Not a terminal: one status line a bar, from the first.
+        # Not a terminal: one status line a bar, from the first, each
+        # printed in the bar it names (on which step of it depends on when
+        # the player looked).
         lines = out.splitlines()
-        if len(lines) < 2 or not lines[0].startswith("step      0  bar     1.01"):
-            fail("status lines: %r" % lines[:3])
-        if not lines[1].startswith("step     16  bar     2.01"):
-            fail("second status line is not bar 2: %r" % lines[1])
+        bars = [bar_of(line) for line in lines]
+        if len(lines) < 2 or bars != list(range(1, len(lines) + 1)):
+            fail("status lines are not one a bar from the first: %r" % lines[:3])
         if " 13:p130 " not in lines[1]:
             fail("status does not show voice 13's pattern: %r" % lines[1])
         print("play %s: %d frames as render wrote them" % (" ".join(options), n // FRAME))
@@ -120,34 +169,49 @@ def case_watch(tool, tmp):
         if len(blocks[note]) != STEP * FRAME:
             fail("a step renders as %d bytes" % len(blocks[note]))
     write_atomically(song, NOTE_SONG % "c4")
-    p = subprocess.Popen([tool, "play", song, "--watch", "--seed", "1"], env=audio_env(tmp),
-                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    time.sleep(1.2)
+    raw, err_path = os.path.join(tmp, "audio.raw"), os.path.join(tmp, "err")
+    with open(err_path, "w") as err_file:
+        p = subprocess.Popen([tool, "play", song, "--watch", "--seed", "1"], env=audio_env(tmp),
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err_file)
+
+    def heard():
+        """The songs heard so far, in whole steps: [[name, steps], ...]."""
+        got = aligned_or_none(read_file(raw), blocks["c4"]) or b""
+        order = []
+        for k in range(len(got) // (STEP * FRAME) - 1):  # the last step may be cut short
+            block = got[k * STEP * FRAME:(k + 1) * STEP * FRAME]
+            names = [n for n, b in blocks.items() if b == block]
+            if not names:
+                fail("step %d is none of the songs' steps: a reload did not wait for a boundary" % k)
+            if not order or order[-1][0] != names[0]:
+                order.append([names[0], 0])
+            order[-1][1] += 1
+        return order
+
+    def playing(note):
+        order = heard()
+        return order and order[-1][0] == note and order[-1][1] >= 3
+
+    def said(text, times=1):
+        return read_file(err_path).decode().count(text) >= times
+
+    wait_until(lambda: playing("c4"), "three steps of the first song")
     write_atomically(song, NOTE_SONG % "g4")
-    time.sleep(1.2)
+    wait_until(lambda: playing("g4"), "three steps of the saved song")
     write_atomically(song, (NOTE_SONG % "c4").replace("bpm", "bpx"))  # the tempo line broken
-    time.sleep(0.8)
+    # Refused, and its findings listed (read from the file after the refusal).
+    wait_until(lambda: said("%s:0: no tempo line" % song), "the broken song's findings")
     os.remove(song)
-    time.sleep(0.8)
+    wait_until(lambda: said("the song before plays on", 2), "the removed song to be missed")
     with open(song, "w") as f:   # written in place, not renamed
         f.write(NOTE_SONG % "e4")
-    time.sleep(1.2)
+    wait_until(lambda: playing("e4"), "three steps of the song written in place")
     status = stop(p)
-    err = p.stderr.read().decode()
+    err = read_file(err_path).decode()
     if status != 0:
         fail("status %d: %s" % (status, err))
 
-    with open(os.path.join(tmp, "audio.raw"), "rb") as f:
-        got = aligned(f.read(), blocks["c4"])
-    order = []
-    for k in range(len(got) // (STEP * FRAME) - 1):  # the last step may be cut short
-        block = got[k * STEP * FRAME:(k + 1) * STEP * FRAME]
-        names = [n for n, b in blocks.items() if b == block]
-        if not names:
-            fail("step %d is none of the songs' steps: a reload did not wait for a boundary" % k)
-        if not order or order[-1][0] != names[0]:
-            order.append([names[0], 0])
-        order[-1][1] += 1
+    order = heard()
     print("steps heard:", ", ".join("%s x%d" % (n, c) for n, c in order))
     if [n for n, _ in order] != ["c4", "g4", "e4"] or min(c for _, c in order) < 3:
         fail("the songs did not follow each other c4, g4, e4: %s" % order)
@@ -201,7 +265,12 @@ def case_watch_special(tool, tmp):
     p = subprocess.Popen([tool, "play", song, "--watch", "--seed", "1"], env=audio_env(tmp),
                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     messages = Messages(p.stderr)
-    time.sleep(0.5)  # a few steps of the first song
+    audio = os.path.join(tmp, "audio.raw")
+
+    def steps_recorded():
+        return len(read_file(audio)) // (STEP * FRAME)
+
+    wait_until(lambda: steps_recorded() >= 3, "3 steps of the first song")
     os.remove(song)
     os.mkfifo(song)
     messages.wait_for("cannot open %s: not a regular file" % song)
@@ -211,7 +280,8 @@ def case_watch_special(tool, tmp):
     os.remove(song)
     write_atomically(song, NOTE_SONG % "e4")
     messages.wait_for("%s reloaded, playing on from step" % song)
-    time.sleep(0.5)  # a few steps of the new one
+    reloaded = steps_recorded()
+    wait_until(lambda: steps_recorded() >= reloaded + 3, "3 steps of the new song")
     status = stop(p)
     if status != 0:
         fail("status %d: %s" % (status, messages.text))
@@ -240,44 +310,84 @@ class Terminal:
         # Wide enough for the whole status line of thirteen voices.
         fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", 40, 250, 0, 0))
         self.output = b""
+        self.exit_status = None
 
-    def read(self, seconds):
-        end = time.time() + seconds
-        while time.time() < end:
-            ready, _, _ = select.select([self.fd], [], [], 0.05)
-            if ready:
-                try:
-                    chunk = os.read(self.fd, 4096)
-                except OSError:
-                    return
-                if not chunk:
-                    return
-                self.output += chunk
-
-    def last_status(self):
-        """The newest whole status line drawn in place."""
-        parts = [p for p in self.output.split(b"\r") if p.startswith(b"step")]
-        if len(parts) < 2:
-            return ""
-        return parts[-2].split(b"\x1b")[0].decode(errors="replace")
-
-    def key(self, text, settle=0.4):
-        os.write(self.fd, text.encode())
-        self.read(settle)
-        return self.last_status()
-
-    def status_of_exit(self, seconds):
-        end = time.time() + seconds
-        while time.time() < end:
-            self.read(0.05)
+    def pump(self):
+        """Reads what the player has drawn, waiting a twentieth of a second
+        at the most; notes its exit."""
+        ready, _, _ = select.select([self.fd], [], [], 0.05)
+        if ready:
+            try:
+                self.output += os.read(self.fd, 4096)
+            except OSError:
+                pass
+        if self.exit_status is None:
             pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
-                return os.waitstatus_to_exitcode(status)
-        return None
+                self.exit_status = os.waitstatus_to_exitcode(status)
+
+    def statuses(self):
+        """Every whole status line drawn in place so far, oldest first."""
+        return [p.split(b"\x1b")[0].decode(errors="replace")
+                for p in self.output.split(b"\r") if p.startswith(b"step") and b"\x1b[K" in p]
+
+    def last_status(self):
+        lines = self.statuses()
+        return lines[-1] if lines else ""
+
+    def wait(self, condition, what, timeout=PATIENCE):
+        """Reads until the condition holds; its value. Fails at the deadline
+        or when the player ends first."""
+        end = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if self.exit_status is not None:
+                fail("the player ended (status %s) before %s: %r"
+                     % (self.exit_status, what, self.last_status()))
+            if time.monotonic() > end:
+                fail("waited %d s for %s; the last status: %r" % (timeout, what, self.last_status()))
+            self.pump()
+
+    def status_when(self, test, what):
+        """The first status line read from now on that passes the test."""
+        seen = len(self.statuses())
+
+        def passing():
+            return next((s for s in self.statuses()[seen:] if test(s)), None)
+        return self.wait(passing, what)
+
+    def key(self, text, test, what):
+        """Sends keys; the first status line drawn after them that passes
+        the test."""
+        seen = len(self.statuses())
+        os.write(self.fd, text.encode())
+
+        def passing():
+            return next((s for s in self.statuses()[seen:] if test(s)), None)
+        return self.wait(passing, what)
+
+    def redraws(self, count, what):
+        """Reads until count more status lines have come; those lines."""
+        seen = len(self.statuses())
+        self.wait(lambda: len(self.statuses()) >= seen + count, what)
+        return self.statuses()[seen:seen + count]
+
+    def status_of_exit(self):
+        end = time.monotonic() + PATIENCE
+        while self.exit_status is None and time.monotonic() < end:
+            self.pump()
+        return self.exit_status
 
 
 def step_of(status):
     return int(status.split()[1])
+
+
+def muted_of(status):
+    """The voices a status line shows muted."""
+    return sorted(v for v, note in voices_of(status).items() if note == "mute")
 
 
 def voices_of(status):
@@ -295,55 +405,42 @@ def case_keys(tool, tmp):
     """Space pauses, digits, + and t change the arrangement, r restarts, q and Escape quit."""
     song = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "hiiri.txt")
     t = Terminal(tool, [song, "--seed", "3"], audio_env(tmp))
-    t.read(1.0)
-    s = t.last_status()
-    if not s.startswith("step") or "row all" not in s or "transpose +0" not in s:
-        fail("no status line: %r" % t.output[-300:])
-    s = t.key(" ")
-    if "paused" not in s:
-        fail("space did not pause: %r" % s)
+    s = t.status_when(lambda s: True, "a status line")
+    if "row all" not in s or "transpose +0" not in s:
+        fail("the first status line: %r" % s)
+    s = t.key(" ", lambda s: "paused" in s, "space to pause")
     paused_at = step_of(s)
-    s = t.key("", 0.6)
-    if step_of(s) != paused_at:
-        fail("the song went on while paused: %d, then %r" % (paused_at, s))
-    s = t.key(" ", 0.6)
-    if "paused" in s or step_of(s) <= paused_at:
-        fail("space did not resume: %r" % s)
-    s = t.key("5")
-    if "row 5 " not in s:
-        fail("5 did not choose row 5: %r" % s)
-    muted = sorted(v for v, note in voices_of(s).items() if note == "mute")
-    if muted != [1, 2, 3, 4, 5, 6, 9, 12]:
-        fail("row 5 mutes voices %s: %r" % (muted, s))
-    s = t.key("+")
-    if "row 6 " not in s:
-        fail("+ did not move on to row 6: %r" % s)
-    s = t.key("t")
-    if "transpose +4" not in s:
-        fail("t did not transpose by 4: %r" % s)
-    s = t.key("t")
-    if "transpose -4" not in s:
-        fail("a second t did not transpose by -4: %r" % s)
-    before = step_of(s)
-    s = t.key("r", 0.3)
-    if step_of(s) >= before or step_of(s) > 4:
-        fail("r did not restart: step %d, then %r" % (before, s))
-    s = t.key("\x1b[A", 0.3)   # an arrow key: ignored
-    if os.waitpid(t.pid, os.WNOHANG)[0]:
-        fail("an arrow key ended the player")
+    # The status is redrawn every 50 ms: while paused, always the same step.
+    steps = {step_of(line) for line in t.redraws(10, "redraws while paused")}
+    if steps != {paused_at}:
+        fail("the song went on while paused: %d, then %s" % (paused_at, sorted(steps)))
+    t.key(" ", lambda s: "paused" not in s and step_of(s) > paused_at, "space to resume")
+    # The mutes of a row take effect at the next step.
+    s = t.key("5", lambda s: "row 5 " in s and muted_of(s) == [1, 2, 3, 4, 5, 6, 9, 12],
+              "5 to choose row 5, muting voices 1 to 6, 9 and 12")
+    t.key("+", lambda s: "row 6 " in s, "+ to move on to row 6")
+    t.key("t", lambda s: "transpose +4" in s, "t to transpose by 4")
+    t.key("t", lambda s: "transpose -4" in s, "a second t to transpose by -4")
+    # From bar 3 on, r takes the song back into its first bar.
+    before = step_of(t.status_when(lambda s: step_of(s) >= 32, "bar 3"))
+    t.key("r", lambda s: step_of(s) < 16, "r to restart from step %d" % before)
+    # An arrow key is ignored: the player reads it and draws on.
+    os.write(t.fd, b"\x1b[A")
+    t.redraws(5, "redraws after an arrow key")
     os.write(t.fd, b"q")
-    status = t.status_of_exit(3)
+    status = t.status_of_exit()
     if status != 0:
         fail("q: status %s" % status)
 
     t = Terminal(tool, [song, "--seed", "3", "--row", "2", "--transpose", "-8", "--from", "64"],
                  audio_env(tmp))
-    t.read(0.8)
-    s = t.last_status()
-    if "row 2 " not in s or "transpose -8" not in s or not 64 <= step_of(s) < 80:
-        fail("--row, --transpose, --from: %r" % s)
+    # Until step 64 has begun to sound the status may name the step before.
+    s = t.status_when(lambda s: step_of(s) >= 64, "step 64")
+    first = t.statuses()[0]
+    if "row 2 " not in s or "transpose -8" not in s or step_of(s) >= 80 or step_of(first) < 63:
+        fail("--row, --transpose, --from: %r, first %r" % (s, first))
     os.write(t.fd, b"\x1b")
-    status = t.status_of_exit(3)
+    status = t.status_of_exit()
     if status != 0:
         fail("Escape: status %s" % status)
     with open(os.path.join(tmp, "audio.raw"), "rb") as f:

@@ -31,13 +31,30 @@ else
     program=$tmp/prefix/games/tobuna
     hack_command=$program
 fi
-Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp 5>"$tmp/display" 2>"$tmp/xvfb.log" &
+# -noreset: a client that comes and goes (xscreensaver-command before the
+# daemon is up) would otherwise reset the server under the daemon starting.
+Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp -noreset 5>"$tmp/display" 2>"$tmp/xvfb.log" &
 pids+=($!)
-for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-[ -s "$tmp/display" ] || fail "Xvfb did not start"
+wait_until "$patience" test -s "$tmp/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$tmp/display")
 
-# One daemon run with the programs line $1: sets shot and the logs.
+# The daemon takes commands once it runs.
+activate() {
+    HOME=$1 xscreensaver-command -activate >/dev/null 2>&1
+}
+
+# The hack's process, as the daemon logs it (other shows may run here).
+hack_of() {
+    sed -n 's/.*forked "[^"]*tobuna[^"]*" in pid \([0-9]*\).*/\1/p' "$1" | tail -n 1
+}
+hack_runs() {
+    hack=$(hack_of "$1")
+    [ -n "$hack" ] && running "$hack"
+}
+
+# One daemon run with the programs line $1, its picture $tmp/$2.png, which
+# must show the title filling the screen; with $3, the hack runs until it
+# has written that many seconds of sound. Sets log and audio.
 run_daemon() {
     local home=$tmp/home-$2
     mkdir -p "$home"
@@ -56,43 +73,40 @@ SETTINGS
         "${as_user[@]}" xscreensaver -no-splash -verbose >"$home/daemon.out" 2>"$home/daemon.err" &
     local daemon=$!
     pids+=("$daemon")
-    sleep 2
-    HOME=$home xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate"
-    sleep 6
-    # The hack's process, as the daemon logs it (other shows may run here).
+    wait_until "$patience" activate "$home" \
+        || { sed 's/^/daemon: /' "$home/daemon.err"; fail "$2: xscreensaver-command -activate"; }
     local hack
-    hack=$(sed -n 's/.*forked "[^"]*tobuna[^"]*" in pid \([0-9]*\).*/\1/p' "$home/daemon.err" | tail -n 1)
-    [ -n "$hack" ] && kill -0 "$hack" 2>/dev/null \
+    wait_until "$patience" hack_runs "$home/daemon.err" \
         || { sed 's/^/daemon: /' "$home/daemon.err"; fail "the daemon runs no tobuna"; }
     # The program under test, not another one of that name.
     local ran
     ran=$(readlink "/proc/$hack/exe")
     [ "$ran" = "$program" ] || fail "the daemon ran $ran, not $program"
-    import -window root "$tmp/$2.png" || fail "no screenshot"
-    [ -n "${TOBUNA_E2E_SHOTS:-}" ] && cp "$tmp/$2.png" "$TOBUNA_E2E_SHOTS/daemon-$2.png"
+    await_shot root "daemon-$2" "$patience" title_on_white \
+        || fail "the title does not fill the screen ($seen)"
+    mv "$tmp/daemon-$2.png" "$tmp/$2.png"
+    if [ -n "${3:-}" ]; then
+        wait_until "$patience" has_sound "$home/audio.raw" "$3" \
+            || fail "$(sound_seconds "$home/audio.raw") s of sound in $patience s"
+    fi
     HOME=$home xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate"
-    local waited=0
-    while kill -0 "$hack" 2>/dev/null; do
-        [ "$waited" -ge 30 ] && { sed 's/^/daemon: /' "$home/daemon.err"; fail "tobuna still runs 3 s after -deactivate"; }
-        sleep 0.1
-        waited=$((waited + 1))
-    done
+    wait_until "$patience" stopped "$hack" \
+        || { sed 's/^/daemon: /' "$home/daemon.err"; fail "tobuna still runs $patience s after -deactivate"; }
     HOME=$home xscreensaver-command -exit >/dev/null 2>&1
-    wait_exit "$daemon" 50 || fail "the daemon did not exit"
+    wait_exit "$daemon" || fail "the daemon did not exit"
     log=$home/daemon.err
     audio=$home/audio.raw
 }
 
 run_daemon "GL: $hack_command --root" silent
-white=$(white_fraction "$tmp/silent.png")
-awk "BEGIN { exit !($white > 0.6) }" || fail "the title does not fill the screen (white $white)"
 # The hack's own output reaches the daemon's log; the daemon notes how it ended.
 grep -i -e 'tobuna.*\(error\|crash\|signal [^1]\)' -e 'Mouse load' -e 'musa load' -e 'Unable to' "$log" \
     && fail "error output from the hack"
-[ -s "$audio" ] && fail "silent by default, yet it wrote sound"
+# Silent, the hack opens SDL's dummy audio driver, never the disk driver
+# the daemon's environment names, which would make the file.
+[ -e "$audio" ] && fail "silent by default, yet it opened the audio device the environment names"
 
-run_daemon "GL: $hack_command --root --sound" sound
-[ -s "$audio" ] || fail "--sound wrote no sound"
-level=$(sox -t raw -r 44100 -e signed -b 16 -B -c 2 "$audio" -n stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }')
-awk "BEGIN { exit !($level > 0.003) }" || fail "--sound played silence (RMS $level)"
+run_daemon "GL: $hack_command --root --sound" sound 3
+level=$(sound_level "$audio")
+above "$level" 0.003 || fail "--sound played silence (RMS $level)"
 echo "ok: saver daemon"

@@ -18,7 +18,7 @@ open_window() {
     "$make_window" "$1" "$2" <"$tmp/commands" >"$tmp/window" &
     pids+=($!)
     exec 3>"$tmp/commands"
-    for _ in $(seq 50); do [ -s "$tmp/window" ] && break; sleep 0.1; done
+    wait_until "$patience" test -s "$tmp/window"
     window=$(head -n 1 "$tmp/window")
     [ -n "$window" ] || fail "no foreign window"
 }
@@ -34,7 +34,7 @@ start_hack() {
 
 stop_hack() {
     kill -TERM "$hack"
-    wait_exit "$hack" 10 || fail "still running 1 s after SIGTERM"
+    wait_exit "$hack" || fail "still running $patience s after SIGTERM"
     [ "$status" = 0 ] || fail "status $status after SIGTERM"
     # SDL's disk driver announces itself (in SDL 2's words, or in those of the
     # classic SDL 1.2 that the package may also run on); anything else is the
@@ -45,44 +45,41 @@ stop_hack() {
     return 0
 }
 
-rms() {
-    sox -t raw -r 44100 -e signed -b 16 -B -c 2 "$tmp/audio.raw" -n stat 2>&1 | awk '/^RMS +amplitude/ { print $3 }'
+# The part of the window beyond the first 500 x 300 drawn: undrawn, it has
+# no white at all; drawn, it is mostly the title's white floor, less
+# whatever mice walk through that narrow strip just then.
+grown_drawn() {
+    convert "$1" -crop 200x400+500+0 +repage "$tmp/grown.png"
+    local white
+    white=$(white_fraction "$tmp/grown.png")
+    seen="white $white"
+    above "$white" 0.5
 }
 
 open_window 500 300
 start_hack -root
-sleep 3
-kill -0 "$hack" 2>/dev/null || fail "the hack ended by itself"
-import -window "$window" "$tmp/first.png" || fail "no screenshot"
+await_shot "$window" first "$patience" title_on_white || fail "the title does not fill the window ($seen)"
+running "$hack" || fail "the hack ended by itself"
 [ "$(identify -format '%wx%h' "$tmp/first.png")" = 500x300 ] || fail "the window is not 500x300"
-white=$(white_fraction "$tmp/first.png")
-awk "BEGIN { exit !($white > 0.6) }" || fail "the title does not fill the window (white $white)"
 
-# Input is the daemon's business, not the hack's.
+# Input is the daemon's business, not the hack's: the hack goes on to
+# follow the resize that comes after it.
 xdotool mousemove --window "$window" 100 100 click 1 key Escape key space
-sleep 1
-kill -0 "$hack" 2>/dev/null || fail "a click or a key ended the hack"
-
 echo "resize 700 400" >&3
-sleep 1.5
-import -window "$window" "$tmp/resized.png" || fail "no screenshot"
-convert "$tmp/resized.png" -crop 200x400+500+0 +repage "$tmp/grown.png"
-white=$(white_fraction "$tmp/grown.png")
-# Undrawn, the strip has no white at all; drawn, it is the title's white
-# floor less whatever mice walk through that narrow strip just then
-# (0.596 has been seen), so half is the line between the two.
-awk "BEGIN { exit !($white > 0.5) }" || fail "the grown part of the window is not drawn (white $white)"
-[ -n "${TOBUNA_E2E_SHOTS:-}" ] && cp "$tmp/first.png" "$tmp/resized.png" "$TOBUNA_E2E_SHOTS/"
+await_shot "$window" resized "$patience" grown_drawn || fail "the grown part of the window is not drawn ($seen)"
+running "$hack" || fail "a click or a key ended the hack"
 stop_hack
-[ -s "$tmp/audio.raw" ] && fail "silent by default, yet it wrote sound"
+# Silent, the hack opens SDL's dummy audio driver, never the disk driver
+# the test asks for, which would make the file.
+[ -e "$tmp/audio.raw" ] && fail "silent by default, yet it opened the audio device the environment names"
 
 # --sound: the song on the audio device.
 start_hack -root --sound
-sleep 3
+wait_until "$patience" has_sound "$tmp/audio.raw" 3 \
+    || fail "--sound wrote $(sound_seconds "$tmp/audio.raw") s of sound in $patience s"
 stop_hack
-[ -s "$tmp/audio.raw" ] || fail "--sound wrote no sound"
-level=$(rms)
-awk "BEGIN { exit !($level > 0.003) }" || fail "--sound played silence (RMS $level)"
+level=$(sound_level "$tmp/audio.raw")
+above "$level" 0.003 || fail "--sound played silence (RMS $level)"
 
 # An option it does not know, or a window that is not there: a message and 255.
 XSCREENSAVER_WINDOW=$window "$prog" -bogus >"$tmp/out" 2>"$tmp/err"

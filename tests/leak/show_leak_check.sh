@@ -16,16 +16,10 @@ seconds=$2
 sanitizers=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
+. "$here/../lib/common.sh"
 
-if [ ! -x "$capture" ]; then
-    echo "tobuna-capture is not built ($capture): skipped"
-    exit 77
-fi
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+[ -x "$capture" ] || skip "tobuna-capture is not built ($capture)"
 args=(--no-video --seed 1 --duration "$seconds" --quiet)
-
-fail() { echo "FAIL: $*"; exit 1; }
 
 if [ -n "$sanitizers" ]; then
     ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1} \
@@ -35,7 +29,7 @@ if [ -n "$sanitizers" ]; then
     cat "$tmp/err"
     [ "$status" = 0 ] || fail "status $status under $sanitizers"
 else
-    command -v valgrind >/dev/null || { echo "no valgrind: skipped"; exit 77; }
+    need_tools valgrind
     valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
         --errors-for-leak-kinds=definite,indirect,possible --num-callers=40 --fullpath-after= \
         --log-file="$tmp/memcheck" "$capture" "${args[@]}" >"$tmp/out" 2>"$tmp/err"

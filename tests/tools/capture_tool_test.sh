@@ -5,27 +5,16 @@
 # Usage: capture_tool_test.sh PATH-TO-TOBUNA-CAPTURE SOURCE-DIR
 set -u
 tool=$(realpath "$1")
+. "$(dirname "$0")/../lib/common.sh"
 cd "$2" || exit 1
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 
-fail() { echo "FAIL: $*"; exit 1; }
-# Runs the tool, expecting the exit status $1; output in $tmp/out, $tmp/err.
-expect_status() {
-    local want=$1
-    shift
-    "$tool" "$@" >"$tmp/out" 2>"$tmp/err"
-    local got=$?
-    [ "$got" = "$want" ] || fail "status $got, not $want: tobuna-capture $* ($(cat "$tmp/err"))"
-}
-
-expect_status 0 --help
+expect_status 0 "$tool" --help
 grep -q '^usage: tobuna-capture' "$tmp/out" || fail "no usage on --help"
 
 # Wrong usage: status 2, the reason and the usage.
 while read -r why args; do
     # shellcheck disable=SC2086
-    expect_status 2 $args
+    expect_status 2 "$tool" $args
     grep -q -e "$why" "$tmp/err" || fail "no '$why' for: $args ($(head -1 "$tmp/err"))"
     grep -q '^usage:' "$tmp/err" || fail "no usage after: $args"
 done <<'CASES'
@@ -59,7 +48,7 @@ reach.past        --start 600000 --duration 4801 --trace x
 CASES
 
 # Failures: status 1 with the cause, nothing left that was not there.
-expect_status 1 --trace "$tmp/no/such/dir/t.jsonl" --seed 1 --duration 1 --quiet
+expect_status 1 "$tool" --trace "$tmp/no/such/dir/t.jsonl" --seed 1 --duration 1 --quiet
 grep -q "cannot write $tmp/no/such/dir/t.jsonl" "$tmp/err" || fail "unwritable trace: $(cat "$tmp/err")"
 echo keep >"$tmp/old.wav"
 mkdir "$tmp/empty"
@@ -69,22 +58,22 @@ grep -q 'Mouse load error!!!' "$tmp/err" || fail "the show's own message is miss
 grep -q 'data/ in the working folder' "$tmp/err" || fail "no word of the data folder: $(cat "$tmp/err")"
 [ "$(cat "$tmp/old.wav")" = keep ] || fail "a failed capture changed a file it did not make"
 [ -z "$(ls "$tmp/empty")" ] || fail "a failed capture left files: $(ls "$tmp/empty")"
-expect_status 1 --png "$tmp/old.wav" --seed 1 --duration 1 --quiet --size 64x48
+expect_status 1 "$tool" --png "$tmp/old.wav" --seed 1 --duration 1 --quiet --size 64x48
 grep -q 'not a folder' "$tmp/err" || fail "a file as the PNG folder: $(cat "$tmp/err")"
 [ -z "$(ls "$tmp" | grep partial)" ] || fail "partial files left behind"
 
 # A section the show ends before: status 1, nothing written.
-expect_status 1 --escape-at 0 --trace "$tmp/e.jsonl" --wav "$tmp/e.wav" --quiet
+expect_status 1 "$tool" --escape-at 0 --trace "$tmp/e.jsonl" --wav "$tmp/e.wav" --quiet
 grep -q 'the show ended at 0.000 s, before the section' "$tmp/err" || fail "escape at 0: $(cat "$tmp/err")"
 [ ! -e "$tmp/e.jsonl" ] && [ ! -e "$tmp/e.wav" ] || fail "an empty section wrote files"
 
 # A PNG folder that holds frames is not written into without --overwrite.
 mkdir "$tmp/frames"
 echo old >"$tmp/frames/frame_000001.png"
-expect_status 1 --png "$tmp/frames" --seed 1 --duration 0.05 --size 32x24 --quiet
+expect_status 1 "$tool" --png "$tmp/frames" --seed 1 --duration 0.05 --size 32x24 --quiet
 grep -q "holds frames already (frame_000001.png).*--overwrite" "$tmp/err" || fail "frames kept: $(cat "$tmp/err")"
 [ "$(cat "$tmp/frames/frame_000001.png")" = old ] || fail "a frame was overwritten"
-expect_status 0 --png "$tmp/frames" --seed 1 --duration 0.05 --size 32x24 --quiet --overwrite
+expect_status 0 "$tool" --png "$tmp/frames" --seed 1 --duration 0.05 --size 32x24 --quiet --overwrite
 [ "$(head -c 4 "$tmp/frames/frame_000001.png" | tail -c 3)" = PNG ] || fail "--overwrite kept the old frame"
 
 # Where the outputs go: a link's target is written and the link stays; a
@@ -95,7 +84,7 @@ ln -s real.wav "$tmp/link.wav"
 mkfifo "$tmp/fifo.wav" "$tmp/fifo.mp4"
 cat "$tmp/fifo.wav" >"$tmp/from-fifo.wav" &
 cat "$tmp/fifo.mp4" >"$tmp/from-fifo.mp4" &
-expect_status 0 --seed 2 --duration 0.5 --fps 24 --size 64x48 --wav "$tmp/link.wav" --quiet
+expect_status 0 "$tool" --seed 2 --duration 0.5 --fps 24 --size 64x48 --wav "$tmp/link.wav" --quiet
 [ -L "$tmp/link.wav" ] && [ "$(head -c 4 "$tmp/real.wav")" = RIFF ] || fail "the link's target was not written"
 (umask 027 && "$tool" --seed 2 --duration 0.5 --fps 24 --size 64x48 --wav "$tmp/fifo.wav" \
     --mp4 "$tmp/fifo.mp4" --trace /dev/stdout --quiet >"$tmp/from-stdout.jsonl" 2>"$tmp/err") \
@@ -146,7 +135,7 @@ done
 
 # Two processes, one seed: the same bytes.
 for run in a b; do
-    expect_status 0 --seed 12 --start 30 --duration 2 --fps 24 --size 160x120 \
+    expect_status 0 "$tool" --seed 12 --start 30 --duration 2 --fps 24 --size 160x120 \
         --png "$tmp/png_$run" --wav "$tmp/$run.wav" --trace "$tmp/$run.jsonl" --quiet
 done
 grep -q '^tobuna-capture: show time 32.000 s (seed 12): 48 video frames, 88200 audio frames' "$tmp/err" \
@@ -167,7 +156,7 @@ grep -q $'\r''frame [0-9]* of 216000, [0-9]* frames a second' "$tmp/tty" \
 
 # MP4: one H.264 and one AAC stream, the frames and length asked for, and
 # pictures that match the PNG frames drawn beside them, at the default size.
-expect_status 0 --seed 12 --start 44 --duration 0.5 --fps 24 --mp4 "$tmp/a.mp4" \
+expect_status 0 "$tool" --seed 12 --start 44 --duration 0.5 --fps 24 --mp4 "$tmp/a.mp4" \
     --png "$tmp/png_mp4" --quiet
 ffprobe -v error -show_entries stream=codec_type,codec_name,pix_fmt,nb_frames,width,height \
     -of csv=p=0 "$tmp/a.mp4" >"$tmp/streams"

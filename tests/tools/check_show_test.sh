@@ -5,10 +5,8 @@
 set -u
 tool=$1
 src=$2
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../lib/common.sh"
+keep_going
 
 "$tool" check-show "$src/data" >"$tmp/out" 2>&1
 status=$?
@@ -80,5 +78,4 @@ grep -qxF "$src/data/hiiri.txt: not a folder" "$tmp/out" || fail "file as the fo
 "$tool" check-show "$src/data" extra >/dev/null 2>&1
 [ $? = 2 ] || fail "check-show with two folders: not status 2"
 
-[ "$failures" = 0 ] && echo ok
-exit $((failures > 0))
+finish

@@ -5,36 +5,25 @@ set -u
 tool=$1
 src=$2
 make_assets=$3
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-# expect STATUS COMMAND...: runs it with stdout and stderr in $tmp/out, $tmp/err
-expect() {
-    local want=$1
-    shift
-    "$@" >"$tmp/out" 2>"$tmp/err"
-    local got=$?
-    [ "$got" = "$want" ] || fail "status $got, not $want: $*"
-}
+. "$(dirname "$0")/../lib/common.sh"
+keep_going
 
 # Convert the mouse from the generator's OBJ and compare with data/.
 mkdir "$tmp/obj"
 "$make_assets" "$tmp/obj" || fail "tobuna-make-assets"
 cd "$tmp/obj"
-expect 0 "$tool" convert hiiri.obj "$tmp/hiiri.dump"
+expect_status 0 "$tool" convert hiiri.obj "$tmp/hiiri.dump"
 cmp -s "$tmp/hiiri.dump" "$src/data/hiiri.dump" || fail "converted mouse differs from data/hiiri.dump"
 cd "$tmp"
 
-expect 0 "$tool" info "$tmp/hiiri.dump"
+expect_status 0 "$tool" info "$tmp/hiiri.dump"
 grep -q '^  key: mesh, [0-9]* faces, turns about pivot_key$' out || fail "info does not show the key's pivot"
 grep -q '^  tail: mesh, [0-9]* faces, turns about pivot_tail$' out || fail "info does not show the tail's pivot"
 grep -q '^  ruumis: ' out || fail "info does not list the ruumis material"
 faces=$(sed -n 's/^  [0-9]* vertices, [0-9]* normals, \([0-9]*\) faces$/\1/p' out)
 [ -n "$faces" ] || fail "info counts"
 
-expect 0 "$tool" info --json "$tmp/obj/hiiri.obj"
+expect_status 0 "$tool" info --json "$tmp/obj/hiiri.obj"
 if command -v python3 >/dev/null; then
     python3 -c 'import json, sys; d = json.load(open(sys.argv[1])); assert d["faces"] == int(sys.argv[2]), d["faces"]; assert any(o["name"] == "tail" and o["pivot"] == "pivot_tail" for o in d["objects"])' out "$faces" \
         || fail "info --json is not the expected JSON"
@@ -42,7 +31,7 @@ fi
 
 # Bad input: a clear message and status 1, nothing written.
 printf 'v 0 0 0\nv 1 0 0\nf 1 2 7\n' >bad.obj
-expect 1 "$tool" convert bad.obj out.dump
+expect_status 1 "$tool" convert bad.obj out.dump
 grep -q '^bad.obj:3: vertex index in "7" is outside the vertices$' err || fail "bad index message: $(cat err)"
 [ ! -e out.dump ] || fail "a refused conversion wrote a file"
 
@@ -50,41 +39,41 @@ grep -q '^bad.obj:3: vertex index in "7" is outside the vertices$' err || fail "
 # Text after a NUL byte would be lost: the NUL is an error naming its offset,
 # and so any binary file is refused.
 printf 'v 0 0 0\nv 1 0 0\n\000v 0 1 0\nf 1 2 3\n' >nul.obj
-expect 1 "$tool" convert nul.obj out.dump
+expect_status 1 "$tool" convert nul.obj out.dump
 grep -q '^nul.obj:3: NUL byte at offset 16$' err || fail "NUL byte message: $(cat err)"
-expect 1 "$tool" convert /bin/ls out.dump
+expect_status 1 "$tool" convert /bin/ls out.dump
 grep -q '^/bin/ls:1: NUL byte at offset [0-9]*$' err || fail "binary file message: $(cat err)"
 [ ! -e out.dump ] || fail "a file with a NUL byte was converted"
 
 # Material values must be finite numbers, like coordinates.
 printf 'newmtl red\nKd nan 0 0\n' >nan.mtl
 printf 'mtllib nan.mtl\nv 0 0 0\nusemtl red\nf 1 1 1\n' >nan.obj
-expect 1 "$tool" convert nan.obj out.dump
+expect_status 1 "$tool" convert nan.obj out.dump
 grep -q '^nan.obj: material "red" has a value that is not a finite number in its diffuse colour (Kd)$' err || fail "NaN material message: $(cat err)"
 [ ! -e out.dump ] || fail "a material with NaN was written"
 
 printf 'o\x01' >broken.dump
-expect 1 "$tool" info broken.dump
+expect_status 1 "$tool" info broken.dump
 grep -q '^broken.dump: byte 2: vertex count cut short$' err || fail "broken dump message: $(cat err)"
 
-expect 1 "$tool" info missing.obj
+expect_status 1 "$tool" info missing.obj
 grep -q '^missing.obj: cannot open' err || fail "missing file message: $(cat err)"
 
 # Pictures: each mode, and a title frame from the data directory.
 for mode in outlined solid wire; do
-    expect 0 "$tool" render "$src/data/hiiri.dump" "$tmp/mouse-$mode.png" --mode $mode --size 96x64 --yaw 45
+    expect_status 0 "$tool" render "$src/data/hiiri.dump" "$tmp/mouse-$mode.png" --mode $mode --size 96x64 --yaw 45
     [ "$(head -c 8 "$tmp/mouse-$mode.png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "render $mode wrote no PNG"
 done
-expect 1 "$tool" render "$tmp/broken.dump" "$tmp/x.png"
+expect_status 1 "$tool" render "$tmp/broken.dump" "$tmp/x.png"
 grep -q '^.*broken.dump: byte 2: vertex count cut short$' err || fail "render of a broken file: $(cat err)"
-expect 2 "$tool" render "$src/data/hiiri.dump" x.png --mode shaded
-expect 2 "$tool" render "$src/data/hiiri.dump" x.png --size 0x10
+expect_status 2 "$tool" render "$src/data/hiiri.dump" x.png --mode shaded
+expect_status 2 "$tool" render "$src/data/hiiri.dump" x.png --size 0x10
 (cd "$src" && "$tool" title "$tmp/title.png" --time 9000 --flags 3 --size 64x48) >"$tmp/out" 2>"$tmp/err" \
     || fail "title: $(cat "$tmp/err")"
 [ -s "$tmp/title.png" ] || fail "title wrote no picture"
-expect 1 "$tool" title "$tmp/title.png" --time 0   # no data/ here
+expect_status 1 "$tool" title "$tmp/title.png" --time 0   # no data/ here
 grep -q '^data/hiiri.dump: cannot open' err || fail "title without data: $(cat err)"
-expect 2 "$tool" title "$tmp/title.png"
+expect_status 2 "$tool" title "$tmp/title.png"
 
 # A main-scene frame from the show's models (run from the repository root).
 # pixels FILE HEX: how many pixels of that colour the PNG holds.
@@ -121,7 +110,7 @@ fi
 # Bad options: status 2 and the reason.
 while IFS='|' read -r bad reason; do
     # shellcheck disable=SC2086
-    expect 2 "$tool" scene "$tmp/x.png" $bad
+    expect_status 2 "$tool" scene "$tmp/x.png" $bad
     grep -qF "tobuna-model: $reason" err || fail "scene $bad: $(cat err)"
 done <<'EOF_CASES'
 --mice -1|--mice takes a count 0 to 1000
@@ -138,10 +127,10 @@ done <<'EOF_CASES'
 --tilt|unknown option for scene, or an option without its value
 --bogus 1|unknown option for scene, or an option without its value
 EOF_CASES
-expect 2 "$tool" scene
-expect 2 "$tool" scene "$tmp/x.png" "$tmp/y.png"
+expect_status 2 "$tool" scene
+expect_status 2 "$tool" scene "$tmp/x.png" "$tmp/y.png"
 [ ! -e "$tmp/x.png" ] || fail "a refused scene wrote a picture"
-expect 1 "$tool" scene "$tmp/x.png" --steps 1   # no data/ here
+expect_status 1 "$tool" scene "$tmp/x.png" --steps 1   # no data/ here
 grep -q '^data/hiiri.dump: cannot open' err || fail "scene without data: $(cat err)"
 
 # Models as people have them: scans without normals, big exports, missing
@@ -164,10 +153,10 @@ black() { pixels "$1" '#000000'; }
 # normals. Smooth normals keep the pool near the vertex count, and the one
 # group, over what a dump group holds, is stored as two of its name.
 python3 "$fixtures" scan scan.obj 190 190 || fail "scan fixture"
-expect 0 "$tool" convert scan.obj scan.dump
+expect_status 0 "$tool" convert scan.obj scan.dump
 grep -q '^scan.obj: group "default" of object "default" has 71820 faces; it is stored as 2 groups of that name, as a dump group holds at most 65535$' out \
     || fail "the split of a large group is not reported: $(cat out err)"
-expect 0 "$tool" info --json scan.dump
+expect_status 0 "$tool" info --json scan.dump
 [ "$(field 'd["faces"]')" = 71820 ] || fail "scan faces: $(field 'd["faces"]')"
 [ "$(field 'd["vertices"]')" = 35912 ] || fail "scan vertices: $(field 'd["vertices"]')"
 [ "$(field '[g["name"] for g in d["objects"][0]["groups"]]')" = "['default', 'default']" ] || fail "scan groups"
@@ -175,15 +164,15 @@ normals=$(field 'd["normals"]')
 [ "$normals" -ge 35912 ] && [ "$normals" -le 37000 ] || fail "scan normal pool of $normals, not near its 35912 vertices"
 # Its flat version (drawn, as it cannot be stored) has the same outlined look:
 # outlines come from the shape, not the normals.
-expect 0 "$tool" render scan.dump scan-smooth.png --size 160x160
-expect 0 "$tool" render scan.obj scan-flat.png --size 160x160 --normals flat
+expect_status 0 "$tool" render scan.dump scan-smooth.png --size 160x160
+expect_status 0 "$tool" render scan.obj scan-flat.png --size 160x160 --normals flat
 silhouette scan-smooth.png smooth-mask.png
 silhouette scan-flat.png flat-mask.png
 [ "$(differing scan-smooth.png scan-flat.png)" -lt 64 ] || fail "smooth and flat scans draw differently outlined"
 # Lit, the smooth one has no facets: neighbouring pixels of the sphere's
 # middle differ little, where the flat one's steps show.
-expect 0 "$tool" render scan.dump scan-solid.png --size 160x160 --mode solid
-expect 0 "$tool" render scan.obj scan-solid-flat.png --size 160x160 --mode solid --normals flat
+expect_status 0 "$tool" render scan.dump scan-solid.png --size 160x160 --mode solid
+expect_status 0 "$tool" render scan.obj scan-solid-flat.png --size 160x160 --mode solid --normals flat
 roughness() { convert "$1" -crop 40x40+60+60 -colorspace gray -morphology edge diamond:1 -format '%[fx:mean]' info:; }
 awk -v s="$(roughness scan-solid.png)" -v f="$(roughness scan-solid-flat.png)" 'BEGIN { exit !(s < f) }' \
     || fail "the smooth scan is no smoother lit than the flat one"
@@ -191,9 +180,9 @@ awk -v s="$(roughness scan-solid.png)" -v f="$(roughness scan-solid-flat.png)" '
 # An exporter's normal for every corner (85680 of them, over the bound, for
 # 14282 vertices): each distinct one is stored once, and the model converts.
 python3 "$fixtures" scan corners.obj 120 120 corner-normals || fail "corner normals fixture"
-expect 0 "$tool" convert corners.obj corners.dump
+expect_status 0 "$tool" convert corners.obj corners.dump
 grep -q '^corners.obj: 71398 repeated normals stored once$' out || fail "repeated normals: $(cat out err)"
-expect 0 "$tool" info --json corners.dump
+expect_status 0 "$tool" info --json corners.dump
 [ "$(field 'd["normals"]')" = 14282 ] || fail "corner normals: $(field 'd["normals"]') stored"
 
 # The crease: a cube's faces meet at 90 degrees, so at the default 60 each
@@ -202,7 +191,7 @@ expect 0 "$tool" info --json corners.dump
 python3 "$fixtures" cube cube.obj || fail "cube fixture"
 while IFS='|' read -r options want; do
     # shellcheck disable=SC2086
-    expect 0 "$tool" info --json cube.obj $options
+    expect_status 0 "$tool" info --json cube.obj $options
     [ "$(field 'd["normals"]')" = "$want" ] || fail "cube with '$options': $(field 'd["normals"]') normals, not $want"
 done <<'EOF_CASES'
 |6
@@ -217,13 +206,13 @@ EOF_CASES
 # other order), the bounds within 3 per cent and the silhouette close to the
 # original's.
 python3 "$fixtures" parts parts.obj 102000 || fail "parts fixture"
-expect 0 "$tool" convert parts.obj parts.dump --max-faces 20000
+expect_status 0 "$tool" convert parts.obj parts.dump --max-faces 20000
 grep -q '^parts.obj: simplified from 100732 faces and 50372 vertices to [0-9]* faces and [0-9]* vertices$' out \
     || fail "no simplification report: $(cat out err)"
-expect 0 "$tool" info --json parts.obj
+expect_status 0 "$tool" info --json parts.obj
 before=$(field 'sorted((o["name"], sorted((g["name"], g["material"]) for g in o["groups"])) for o in d["objects"])')
 box_before=$(field 'd["bounds"]["min"] + d["bounds"]["max"]')
-expect 0 "$tool" info --json parts.dump
+expect_status 0 "$tool" info --json parts.dump
 faces=$(field 'd["faces"]')
 [ "$faces" -le 20000 ] && [ "$faces" -ge 15000 ] || fail "simplified to $faces faces, not just under 20000"
 [ "$(field 'sorted((o["name"], sorted((g["name"], g["material"]) for g in o["groups"])) for o in d["objects"])')" = "$before" ] \
@@ -231,14 +220,14 @@ faces=$(field 'd["faces"]')
 python3 -c 'import sys; a = eval(sys.argv[1]); b = eval(sys.argv[2]); ext = [a[i + 3] - a[i] for i in range(3)]; sys.exit(any(abs(a[i] - b[i]) > 0.03 * ext[i % 3] for i in range(6)))' \
     "$box_before" "$(field 'd["bounds"]["min"] + d["bounds"]["max"]')" || fail "simplification moved the bounds"
 for mode in outlined solid; do
-    expect 0 "$tool" render parts.obj parts-$mode.png --size 200x200 --mode $mode
-    expect 0 "$tool" render parts.dump parts-small-$mode.png --size 200x200 --mode $mode
+    expect_status 0 "$tool" render parts.obj parts-$mode.png --size 200x200 --mode $mode
+    expect_status 0 "$tool" render parts.dump parts-small-$mode.png --size 200x200 --mode $mode
 done
 silhouette parts-outlined.png parts-mask.png
 silhouette parts-small-outlined.png parts-small-mask.png
 covered=$(black parts-mask.png) off=$(differing parts-mask.png parts-small-mask.png)
 [ $((off * 50)) -lt "$covered" ] || fail "simplified silhouette differs in $off of $covered pixels"
-expect 0 "$tool" convert parts.obj parts-same.dump --max-faces 200000
+expect_status 0 "$tool" convert parts.obj parts-same.dump --max-faces 200000
 grep -q 'within --max-faces 200000; not simplified' out || fail "a model within the budget: $(cat out)"
 
 # Models beyond the format's limits: the limit, the count, the bound and
@@ -252,7 +241,7 @@ print("f " + " ".join(str(k + 1) for k in range(300)))' >round.obj
 while IFS='|' read -r file options message; do
     rm -f out.dump
     # shellcheck disable=SC2086
-    expect 1 "$tool" convert "$file" out.dump $options
+    expect_status 1 "$tool" convert "$file" out.dump $options
     grep -qE "^$message\$" err || fail "$file $options: $(cat err)"
     [ ! -e out.dump ] || fail "$file $options: a refused model was written"
 done <<'EOF_CASES'
@@ -265,16 +254,16 @@ EOF_CASES
 # What the messages suggest works.
 hint=$("$tool" convert bigv.obj out.dump 2>&1 | sed -n 's/.*(try \(--max-faces [0-9]*\))$/\1/p')
 # shellcheck disable=SC2086
-expect 0 "$tool" convert bigv.obj out.dump $hint
+expect_status 0 "$tool" convert bigv.obj out.dump $hint
 [ -s out.dump ] || fail "the suggested $hint did not bring the model within the limits: $(cat err)"
-expect 0 "$tool" convert wide.obj out.dump --scale 0.5
+expect_status 0 "$tool" convert wide.obj out.dump --scale 0.5
 
 # Fitting to the show's units: scale, centre, floor (a 2 x 4 x 2 model whose
 # box runs from y = -1 to 3).
 python3 "$fixtures" gltf two.gltf || fail "glTF fixture"
 while IFS='|' read -r options bounds; do
     # shellcheck disable=SC2086
-    expect 0 "$tool" info --json two.gltf $options
+    expect_status 0 "$tool" info --json two.gltf $options
     [ "$(field 'f(d["bounds"]["min"] + d["bounds"]["max"])')" = "$bounds" ] \
         || fail "bounds with $options: $(field 'd["bounds"]')"
 done <<'EOF_CASES'
@@ -290,16 +279,16 @@ EOF_CASES
 mkdir -p sub
 printf 'mtllib missing.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\ng a\nusemtl red\nf 1 2 3\ng b\nusemtl green\nf 1 3 2\n' >sub/nolib.obj
 rm -f out.dump
-expect 1 "$tool" convert sub/nolib.obj out.dump
+expect_status 1 "$tool" convert sub/nolib.obj out.dump
 grep -qF 'sub/nolib.obj:1: material library "missing.mtl" not found; looked for missing.mtl and sub/missing.mtl (put it there, or convert with --default-materials to draw its materials white)' err \
     || fail "missing library message: $(cat err)"
 [ ! -e out.dump ] || fail "a model without its library was written"
-expect 0 "$tool" convert sub/nolib.obj out.dump --default-materials
+expect_status 0 "$tool" convert sub/nolib.obj out.dump --default-materials
 for m in red green; do
     grep -qF "sub/nolib.obj: warning: material \"$m\" is in no library that could be opened (\"missing.mtl\"); it is drawn white" err \
         || fail "no warning for $m: $(cat err)"
 done
-expect 0 "$tool" info --json out.dump
+expect_status 0 "$tool" info --json out.dump
 [ "$(field 'sorted((m["name"], f(m["diffuse"])) for m in d["materials"])')" = "[('green', [1.0, 1.0, 1.0, 1.0]), ('red', [1.0, 1.0, 1.0, 1.0])]" ] \
     || fail "stand-in materials: $(cat out)"
 
@@ -309,13 +298,13 @@ expect 0 "$tool" info --json out.dump
 python3 "$fixtures" gltf two.glb && python3 "$fixtures" ply octa.ply && python3 "$fixtures" stl octa.stl \
     || fail "format fixtures"
 while IFS='|' read -r file objects faces normals; do
-    expect 0 "$tool" convert "$file" "$file.dump"
-    expect 0 "$tool" info --json "$file.dump"
+    expect_status 0 "$tool" convert "$file" "$file.dump"
+    expect_status 0 "$tool" info --json "$file.dump"
     [ "$(field 'sorted((o["name"], [g["material"] for g in o["groups"]]) for o in d["objects"])')" = "$objects" ] \
         || fail "$file objects: $(cat out)"
     [ "$(field 'd["faces"], d["normals"]')" = "($faces, $normals)" ] || fail "$file counts: $(cat out)"
-    expect 0 "$tool" render "$file" "$file.png" --size 96x96
-    expect 0 "$tool" render "$file.dump" "$file-back.png" --size 96x96
+    expect_status 0 "$tool" render "$file" "$file.png" --size 96x96
+    expect_status 0 "$tool" render "$file.dump" "$file-back.png" --size 96x96
     [ "$(differing "$file.png" "$file-back.png")" -lt 20 ] || fail "$file draws otherwise read back"
 done <<'EOF_CASES'
 two.gltf|[('crate', ['blue']), ('jewel', ['gold'])]|20|14
@@ -323,21 +312,21 @@ two.glb|[('crate', ['blue']), ('jewel', ['gold'])]|20|14
 octa.ply|[('octa', ['material_0'])]|8|8
 octa.stl|[('octa', ['DefaultMaterial'])]|8|8
 EOF_CASES
-expect 0 "$tool" info --json two.glb
+expect_status 0 "$tool" info --json two.glb
 [ "$(field '[f(m["diffuse"]) for m in d["materials"] if m["name"] == "gold"]')" = "[[1.0, 0.8, 0.1, 1.0]]" ] \
     || fail "glTF base colour: $(cat out)"
 [ "$(field 'f(d["bounds"]["max"])')" = "[1.0, 3.0, 1.0]" ] || fail "the node's move is lost"
 
 # A node named "point..." is a light, as an OBJ object of that name is.
 sed 's/"jewel"/"pointLamp"/' two.gltf >lamp.gltf
-expect 0 "$tool" convert lamp.gltf lamp.dump
-expect 0 "$tool" info --json lamp.dump
+expect_status 0 "$tool" convert lamp.gltf lamp.dump
+expect_status 0 "$tool" info --json lamp.dump
 [ "$(field 'd["has_lights"], sorted((o["name"], o["kind"]) for o in d["objects"])')" = \
   "(True, [('crate', 'mesh'), ('pointLamp', 'light')])" ] || fail "glTF light: $(cat out)"
 
 # Textures are ignored, with a note; the material keeps its colour.
 python3 "$fixtures" gltf textured.gltf textured || fail "textured glTF fixture"
-expect 0 "$tool" convert textured.gltf textured.dump
+expect_status 0 "$tool" convert textured.gltf textured.dump
 grep -qxF 'textured.gltf: note: the textures of material "blue" are ignored; it is drawn in its flat colours' err \
     || fail "no note of the texture: $(cat err)"
 
@@ -349,7 +338,7 @@ printf '{"asset": {"version": "2.0"}, "scene": 0, "scenes": [{"nodes": [0]}], "n
 : >empty.stl
 while IFS='|' read -r file message; do
     rm -f out.dump
-    expect 1 "$tool" convert "$file" out.dump
+    expect_status 1 "$tool" convert "$file" out.dump
     grep -qE "^$file: no faces found \(read as $message" err || fail "$file without faces: $(cat err)"
     [ ! -e out.dump ] || fail "$file: a model without faces was written"
 done <<'EOF_CASES'
@@ -367,17 +356,17 @@ EOF_CASES
 python3 "$fixtures" dump-gltf "$src/data/hiiri.dump" hiiri.gltf || fail "mouse export"
 mkdir -p show/data
 cp "$src"/data/*.dump "$src"/data/*.txt show/data/
-expect 0 "$tool" convert hiiri.gltf show/data/hiiri.dump
-expect 0 "$tool" info --json "$src/data/hiiri.dump"
+expect_status 0 "$tool" convert hiiri.gltf show/data/hiiri.dump
+expect_status 0 "$tool" info --json "$src/data/hiiri.dump"
 pivots=$(field 'sorted((o["name"], f(o["pivot_point"] + o["axis"])) for o in d["objects"] if o["kind"] == "pivot")')
-expect 0 "$tool" info --json show/data/hiiri.dump
+expect_status 0 "$tool" info --json show/data/hiiri.dump
 [ "$(field 'sorted((o["name"], o["pivot"]) for o in d["objects"] if o["name"] in ("body", "key", "tail"))')" = \
   "[('body', None), ('key', 'pivot_key'), ('tail', 'pivot_tail')]" ] || fail "mouse parts: $(cat out)"
 python3 -c 'import sys; a = eval(sys.argv[1]); b = eval(sys.argv[2]); sys.exit(len(a) != 2 or [n for n, _ in a] != [n for n, _ in b] or any(abs(x - y) > 1e-3 for (_, u), (_, v) in zip(a, b) for x, y in zip(u, v)))' \
     "$pivots" "$(field 'sorted((o["name"], f(o["pivot_point"] + o["axis"])) for o in d["objects"] if o["kind"] == "pivot")')" \
     || fail "mouse pivots moved: $pivots"
 [ "$(field '"ruumis" in [m["name"] for m in d["materials"]]')" = True ] || fail "no ruumis material"
-expect 0 "$tool" check-show show/data
+expect_status 0 "$tool" check-show show/data
 [ ! -s out ] || fail "check-show finds the glTF mouse lacking: $(cat out)"
 
 # Outputs as every tool writes them. One that is an input (the model, a
@@ -390,7 +379,7 @@ for args in "convert cube.obj cube.obj" "convert two.glb two.glb" "convert two.g
             "render two.glb two.glb" "convert lib.obj lib.mtl" "render lib.obj ./lib.mtl"; do
     set -- $args
     cp "$3" before
-    expect 2 "$tool" "$@"
+    expect_status 2 "$tool" "$@"
     grep -q "is the input file" err || fail "$args: $(cat err)"
     cmp -s before "$3" || fail "$args changed its input"
 done
@@ -399,11 +388,11 @@ done
 # A link's target is written; a FIFO is written through with the bytes a
 # file gets; new files get the mode the umask gives.
 ln -sf cube-real.dump cube-link.dump
-expect 0 "$tool" convert cube.obj cube-link.dump
+expect_status 0 "$tool" convert cube.obj cube-link.dump
 [ -L cube-link.dump ] && [ -s cube-real.dump ] || fail "the link's target was not written"
 mkfifo out.fifo
 cat out.fifo >from-fifo.dump &
-expect 0 "$tool" convert cube.obj out.fifo
+expect_status 0 "$tool" convert cube.obj out.fifo
 wait
 [ -p out.fifo ] && cmp -s from-fifo.dump cube-real.dump || fail "the dump through a FIFO"
 rm -f private.dump private.png
@@ -461,21 +450,21 @@ fifo.obj|not a regular file$
 zero.gltf|cannot open: not a regular file$
 zero.obj|not a regular file$
 EOF_CASES
-expect 1 "$tool" convert damaged/two.gltf out.dump --scale 1e-30
+expect_status 1 "$tool" convert damaged/two.gltf out.dump --scale 1e-30
 grep -q 'two.gltf: --scale 1e-30 leaves the model 4e-30 units across' err || fail "--scale 1e-30: $(cat err)"
 # A glTF node tree 7000 deep is walked; a node keeps its name, so a
 # "pivot_" node of a file of one node is a pivot.
-expect 0 "$tool" info --json damaged/nested-7000.gltf
+expect_status 0 "$tool" info --json damaged/nested-7000.gltf
 [ "$(field '[o["name"] for o in d["objects"]]')" = "['leaf']" ] || fail "nested glTF: $(cat out err)"
-expect 0 "$tool" info --json damaged/pivot-node.gltf
+expect_status 0 "$tool" info --json damaged/pivot-node.gltf
 [ "$(field '[(o["name"], o["kind"]) for o in d["objects"]]')" = "[('pivot_cube', 'pivot')]" ] \
     || fail "pivot node: $(cat out)"
 # A name over 999 bytes is cut between characters; the JSON stays valid.
-expect 0 "$tool" info --json damaged/long-name.gltf
+expect_status 0 "$tool" info --json damaged/long-name.gltf
 [ "$(field 'sorted(len(o["name"].encode()) for o in d["objects"])')" = "[5, 998]" ] \
     || fail "long name: $(cat out err)"
 # Faces the library made without an area are counted in a note.
-expect 0 "$tool" convert damaged/position-is-index.gltf out.dump
+expect_status 0 "$tool" convert damaged/position-is-index.gltf out.dump
 grep -q 'note: 12 of its 20 faces have no area' err || fail "faces without area: $(cat err)"
 # A stop signal during an import ends the import's process too: 128 + 2.
 "$tool" convert damaged/shared-35.gltf out.dump --import-memory 16384 >out 2>err &
@@ -494,7 +483,7 @@ status=$?
 # Bad model options: status 2 and the reason.
 while IFS='|' read -r bad reason; do
     # shellcheck disable=SC2086
-    expect 2 "$tool" convert cube.obj out.dump $bad
+    expect_status 2 "$tool" convert cube.obj out.dump $bad
     grep -qF "tobuna-model: $reason" err || fail "convert $bad: $(cat err)"
 done <<'EOF_CASES'
 --normals rough|--normals takes smooth or flat
@@ -514,18 +503,15 @@ EOF_CASES
 if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
     "$tool" view "$src/data/hiiri.dump" >"$tmp/out" 2>"$tmp/err" &
     viewer=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^tobuna-model: ' | head -n 1)
+    pids+=("$viewer")
+    window=$(find_window '^tobuna-model: ' "$viewer")
     if [ -z "$window" ]; then
         fail "no viewer window"
         kill $viewer
     else
         xdotool windowfocus --sync "$window" 2>/dev/null
         xdotool key --clearmodifiers 3 key --clearmodifiers 2 key --clearmodifiers Escape
-        for _ in $(seq 40); do kill -0 $viewer 2>/dev/null || break; sleep 0.05; done
-        if kill -0 $viewer 2>/dev/null; then
-            fail "viewer still running after Escape"
-            kill $viewer
-        fi
+        wait_until "$patience" stopped "$viewer" || { fail "viewer still running $patience s after Escape"; kill $viewer; }
     fi
     wait $viewer
     status=$?
@@ -533,17 +519,16 @@ if [ -n "${DISPLAY:-}" ] && command -v xdotool >/dev/null; then
 fi
 
 # Usage.
-expect 0 "$tool" --help
+expect_status 0 "$tool" --help
 grep -q 'tobuna-model convert IN OUT.dump' out || fail "--help"
-expect 0 "$tool" convert --help
+expect_status 0 "$tool" convert --help
 for option in --normals --crease --max-faces --scale --center --floor --default-materials; do
     grep -q -- "^  $option" out || fail "convert --help does not list $option"
 done
-expect 2 "$tool"
-expect 2 "$tool" convert only-one.obj
-expect 2 "$tool" frobnicate
-expect 2 "$tool" info --bogus x.dump
+expect_status 2 "$tool"
+expect_status 2 "$tool" convert only-one.obj
+expect_status 2 "$tool" frobnicate
+expect_status 2 "$tool" info --bogus x.dump
 grep -q 'usage:' err || fail "usage errors show the usage"
 
-[ "$failures" = 0 ] && echo ok
-exit $((failures > 0))
+finish

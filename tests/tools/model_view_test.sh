@@ -8,21 +8,13 @@
 set -u
 tool=$(realpath "$1")
 src=$2
-if [ -z "${DISPLAY:-}" ]; then
-    echo "no X display: skipped"
-    exit 77
-fi
-for t in xdotool import compare; do
-    command -v $t >/dev/null || { echo "no $t: skipped"; exit 77; }
-done
-tmp=$(mktemp -d)
-viewer=
-trap '[ -n "$viewer" ] && kill $viewer 2>/dev/null; rm -rf "$tmp"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../lib/common.sh"
+need_display
+need_tools compare
+keep_going
 
 # A box and a pyramid over the same base, and their material library.
-box() {
+base() {
     cat <<'EOF'
 mtllib shape.mtl
 o shape
@@ -31,6 +23,11 @@ v -1 -1 -1
 v 1 -1 -1
 v 1 1 -1
 v -1 1 -1
+EOF
+}
+box() {
+    base
+    cat <<'EOF'
 v -1 -1 1
 v 1 -1 1
 v 1 1 1
@@ -44,14 +41,8 @@ f 4 1 5 8
 EOF
 }
 pyramid() {
+    base
     cat <<'EOF'
-mtllib shape.mtl
-o shape
-usemtl paint
-v -1 -1 -1
-v 1 -1 -1
-v 1 1 -1
-v -1 1 -1
 v 0 0 1
 f 1 4 3 2
 f 1 2 5
@@ -68,27 +59,57 @@ put() { cat >"$1.new" && mv "$1.new" "$1"; }
 start() {
     "$tool" view "$1" ${2:+"$2"} >"$tmp/out" 2>"$tmp/err" &
     viewer=$!
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name '^tobuna-model: ' | head -n 1)
+    pids+=("$viewer")
+    window=$(find_window '^tobuna-model: ' "$viewer")
     [ -n "$window" ] || { fail "no viewer window"; return 1; }
     xdotool windowfocus --sync "$window" 2>/dev/null
-    sleep 0.3
 }
-keys() { xdotool key --clearmodifiers "$@"; sleep 0.4; }
-shot() { import -window "$window" "$tmp/$1.png" || fail "no screenshot $1"; }
+keys() { xdotool key --clearmodifiers "$@"; }
+
 # The count of pixels in which two pictures differ.
-differ() { compare -metric AE "$tmp/$1.png" "$tmp/$2.png" null: 2>&1 | cut -d' ' -f1; }
-same() { [ "$(differ "$1" "$2")" = 0 ] || fail "$3: the picture changed ($(differ "$1" "$2") pixels)"; }
-changed() { [ "$(differ "$1" "$2")" != 0 ] || fail "$3: the picture did not change"; }
+pixels_apart() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# Whether a picture is unlike, or like, the picture NAME ($tmp/NAME.png).
+unlike() { seen="$(pixels_apart "$tmp/$1.png" "$2") pixels apart"; [ "${seen%% *}" != 0 ]; }
+like() { ! unlike "$@"; }
+same() { like "$1" "$tmp/$2.png" || fail "$3: the picture changed ($seen)"; }
+
+# changes FROM NAME WHAT: waits for a picture unlike FROM, named NAME.
+changes() { await_shot "$window" "$2" "$patience" unlike "$1" || fail "$3: the picture did not change"; }
+# becomes LIKE NAME WHAT: waits for a picture like LIKE, named NAME.
+becomes() { await_shot "$window" "$2" "$patience" like "$1" || fail "$3: the picture is not as before ($seen)"; }
+# settle NAME: takes pictures until two in a row, a fifth of a second
+# apart, are the same: the picture holds still. The last is NAME.
+settle() {
+    local end=$((SECONDS + patience))
+    shot "$window" "$1"
+    while :; do
+        sleep 0.2
+        shot "$window" "$1-next"
+        like "$1" "$tmp/$1-next.png" && return 0
+        mv "$tmp/$1-next.png" "$tmp/$1.png"
+        [ "$SECONDS" -lt "$end" ] || { fail "$1: the picture does not hold still"; return 1; }
+    done
+}
+# holds NAME WHAT: the picture NAME is still the same half a second later.
+holds() {
+    sleep 0.5
+    shot "$window" "$1-later"
+    same "$1" "$1-later" "$2"
+}
+# Whether the viewer has printed its reload message $1 times.
+reloads() { [ "$(grep -cxF "tobuna-model: shape.obj reloaded" "$tmp/out")" -ge "$1" ]; }
+# Waits for a message on standard error.
+says() { wait_until "$patience" grep -q "$@" "$tmp/err"; }
+
 # Ends the viewer with Escape and checks its status.
-finish() {
+finish_viewer() {
     keys Escape
-    for _ in $(seq 40); do kill -0 $viewer 2>/dev/null || break; sleep 0.05; done
-    if kill -0 $viewer 2>/dev/null; then
-        fail "viewer still running after Escape"
-        kill $viewer
+    if ! wait_exit "$viewer"; then
+        fail "viewer still running $patience s after Escape"
+        kill "$viewer"
+        wait "$viewer"
+        status=$?
     fi
-    wait $viewer
-    local status=$?
     viewer=
     [ "$status" = 0 ] || fail "viewer status $status: $(cat "$tmp/err")"
 }
@@ -97,88 +118,75 @@ cd "$tmp"
 box | put shape.obj
 material '0.8 0.2 0.2' | put shape.mtl
 if start shape.obj --watch; then
-    keys Left           # takes the turning over: the picture holds still
-    shot box
-    sleep 0.5
-    shot box-later
-    same box box-later "without turning"
+    keys Left # takes the turning over: the picture holds still
+    settle box
+    holds box "without turning"
 
     pyramid | put shape.obj
-    sleep 1
-    shot pyramid
-    changed box pyramid "the OBJ replaced by a pyramid"
-    grep -qxF "tobuna-model: shape.obj reloaded" out || fail "no reload message: $(cat out)"
+    wait_until "$patience" reloads 1 || fail "no reload message: $(cat out)"
+    changes box pyramid "the OBJ replaced by a pyramid"
+    settle pyramid
 
     material '0.2 0.2 0.9' | put shape.mtl
-    sleep 1
-    shot blue
-    changed pyramid blue "the material library changed"
+    wait_until "$patience" reloads 2 || fail "no reload for the material library: $(cat out)"
+    changes pyramid blue "the material library changed"
+    settle blue
 
     { pyramid; echo 'f 1 2 9'; } | put shape.obj
-    sleep 1
-    shot broken
-    same blue broken "a broken OBJ"
+    says -xF 'tobuna-model: shape.obj: the last model that loaded stays on show' \
+        || fail "no keeping message: $(cat err)"
     grep -qxF 'shape.obj:14: vertex index in "9" is outside the vertices' err || fail "no reason for the broken file: $(cat err)"
-    grep -qxF 'tobuna-model: shape.obj: the last model that loaded stays on show' err || fail "no keeping message: $(cat err)"
+    settle broken
+    same blue broken "a broken OBJ"
 
     rm shape.obj
-    sleep 1
-    shot missing
+    says '^shape.obj: cannot open' || fail "no reason for the missing file: $(cat err)"
+    settle missing
     same blue missing "a removed OBJ"
-    grep -q '^shape.obj: cannot open' err || fail "no reason for the missing file: $(cat err)"
 
     box | put shape.obj
-    sleep 1
-    shot box-again
-    changed blue box-again "the OBJ back as a box"
+    wait_until "$patience" reloads 3 || fail "no reload of the box: $(cat out)"
+    changes blue box-again "the OBJ back as a box"
+    settle box-again
 
     keys plus
-    shot zoomed
-    changed box-again zoomed "+"
+    changes box-again zoomed "+"
+    settle zoomed
     xdotool mousemove --window "$window" 320 240 click 5
-    sleep 0.4
-    shot wheel
-    changed zoomed wheel "the wheel"
+    changes zoomed wheel "the wheel"
+    settle wheel
     keys f
-    shot framed
-    same box-again framed "f after zooming"
+    becomes box-again framed "f after zooming"
     keys minus
-    shot smaller
-    changed framed smaller "-"
+    changes framed smaller "-"
+    settle smaller
     keys Right Right Up
-    shot turned
-    changed smaller turned "the arrow keys"
+    changes smaller turned "the arrow keys"
+    settle turned
     keys 3
-    shot wire
-    changed turned wire "3 (wire)"
-    finish
+    changes turned wire "3 (wire)"
+    finish_viewer
 fi
 
 # The mouse: its key and tail turn while o is on, and hold still after.
 if start "$src/data/hiiri.dump"; then
     keys Left
-    shot mouse
+    settle mouse
     keys o
-    sleep 0.3
-    shot moving
-    changed mouse moving "o"
+    changes mouse moving "o"
     keys o
-    shot stopped
-    sleep 0.4
-    shot stopped-later
-    same stopped stopped-later "o again"
-    finish
+    settle stopped
+    holds stopped "o again"
+    finish_viewer
 fi
 # The mouse exported as glTF: read by the viewer too, its pivots intact.
 if python3 "$src/tests/tools/model_fixtures.py" dump-gltf "$src/data/hiiri.dump" hiiri.gltf \
     && start hiiri.gltf; then
     keys Left
-    shot gltf-mouse
+    settle gltf-mouse
     keys o
-    sleep 0.3
-    shot gltf-moving
-    changed gltf-mouse gltf-moving "o on the glTF mouse"
-    finish
+    changes gltf-mouse gltf-moving "o on the glTF mouse"
+    finish_viewer
 else
     fail "the mouse as glTF"
 fi
@@ -191,5 +199,4 @@ grep -q . "$tmp/out" && fail "the viewer without --watch printed: $(cat "$tmp/ou
 "$tool" view none.obj --watch >/dev/null 2>"$tmp/err"
 [ $? = 1 ] || fail "a missing file at the start: not status 1"
 
-[ "$failures" = 0 ] && echo ok
-exit $((failures > 0))
+finish

@@ -7,8 +7,10 @@ Escape, by a click and by a double Escape, full screen on F, a frame held
 by ?still= (and, given the native capture tool, its likeness to the native
 frame), a refused ?seed=, and no console errors or requests to other hosts
 on any page.
-Prints the frame time and the page files' sizes. Exit status 0 when every
-check passes.
+Every step waits for the state it needs (a page state, a read-out, a
+picture) with a generous deadline, never for a fixed time. Prints the frame
+time and the page files' sizes. Exit status 0 when every check passes; 77
+(skipped) when the folder holds no built page or the browser is missing.
 
 usage: page_test.py BUILD-WEB-DIR [--browser PROGRAM] [--capture TOBUNA-CAPTURE --data-root DIR]
                     [--shots DIR]"""
@@ -16,6 +18,7 @@ usage: page_test.py BUILD-WEB-DIR [--browser PROGRAM] [--capture TOBUNA-CAPTURE 
 import argparse
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -31,6 +34,9 @@ PAGE_START_CARD, PAGE_RUNNING, PAGE_ENDED, PAGE_STILL, PAGE_FAILED = 1, 2, 3, 4,
 RUN_ENDING = 2
 WIDTH, HEIGHT = 800, 600
 SEED = 5
+# Seconds to wait for what an idle machine does in a second or two; only a
+# fault makes a test wait so long.
+PATIENCE = 60
 
 failures = []
 
@@ -52,6 +58,23 @@ def readout(page, name):
     return page.evaluate(f"Module._tobuna_{name}()")
 
 
+def state_is(*states):
+    """A condition: the page is in one of the states (PAGE_*)."""
+    return " || ".join(f"Module._tobuna_page_state() == {s}" for s in states)
+
+
+def screenshot_when(page, path, test, timeout=PATIENCE):
+    """Takes screenshots until test(path) holds for one; its value (the
+    last one's at the deadline)."""
+    end = time.monotonic() + timeout
+    while True:
+        page.screenshot(path)
+        value = test(path)
+        if value or time.monotonic() > end:
+            return value
+        time.sleep(0.2)
+
+
 def colour_shares(path):
     """Shares of white, black and yellow (the letters') pixels."""
     _, _, rows = read_png(path)
@@ -66,6 +89,32 @@ def colour_shares(path):
             elif r > 200 and g > 150 and b < 110:
                 yellow += 1
     return white / total, black / total, yellow / total
+
+
+def title_shown(path, least_black, least_yellow):
+    """Whether a picture is the title's: white ground, black outlines and
+    yellow letters."""
+    white, black, yellow = colour_shares(path)
+    return white > 0.5 and black > least_black and yellow >= least_yellow
+
+
+def floor_shown(path):
+    """Whether a picture is the main scene's: the floor's white squares and
+    the background around them."""
+    white, _, _ = colour_shares(path)
+    return 0.15 < white < 0.75
+
+
+def drawn(path, before):
+    """Whether a picture is drawn (not of one colour) and held: the same as
+    the one taken before it, which it then replaces."""
+    with open(path, "rb") as f:
+        now = f.read()
+    held = os.path.exists(before) and open(before, "rb").read() == now
+    shutil.copyfile(path, before)
+    _, _, rows = read_png(path)
+    colours = {pixel for row in rows[::8] for pixel in row[::8]}
+    return held and len(colours) > 1
 
 
 def psnr(path_a, path_b):
@@ -94,8 +143,8 @@ def whole_show(browser, base, port, shots):
     if not check(ready(page) == PAGE_START_CARD, "the page opens on the start card"):
         page_clean(page, "the start card", port)
         return
-    time.sleep(0.5)
-    page.screenshot(f"{shots}/start_card.png")
+    screenshot_when(page, f"{shots}/start_card.png",
+                    lambda path: title_shown(path, 0.001, 0.0))
     white, black, yellow = colour_shares(f"{shots}/start_card.png")
     check(white > 0.5 and black > 0.001,
           f"the start card shows the title's first frame (white {white:.2f}, black {black:.4f})")
@@ -105,45 +154,50 @@ def whole_show(browser, base, port, shots):
 
     page.click(WIDTH // 2, HEIGHT // 2)
     clicked = time.monotonic()
-    check(page.wait_for(f"Module._tobuna_page_state() == {PAGE_RUNNING}", 10),
-          "a click starts the show")
-    time.sleep(1.0)
+    check(page.wait_for(state_is(PAGE_RUNNING), PATIENCE), "a click starts the show")
+    # Thirty frames on, the click that started the show has not ended it.
+    page.wait_for(f"Module._tobuna_frames() >= 30 || !({state_is(PAGE_RUNNING)})", PATIENCE)
     check(readout(page, "page_state") == PAGE_RUNNING, "the first click does not end the show")
 
     position = readout(page, "song_position")
     buffers = readout(page, "audio_buffers")
-    time.sleep(max(0.0, 9.0 - (time.monotonic() - clicked)))
+    # The title at 9 s of show time.
+    page.wait_for(f"Module._tobuna_show_ms() >= 9000 || !({state_is(PAGE_RUNNING)})", PATIENCE)
     page.screenshot(f"{shots}/title_9s.png")
     show_ms = readout(page, "show_ms")
     white, black, yellow = colour_shares(f"{shots}/title_9s.png")
     check(readout(page, "title_active") == 1 and white > 0.5 and black > 0.002 and yellow > 0.01,
           f"at {show_ms} ms the title: white ground, outlined yellow letters "
           f"(white {white:.2f}, black {black:.4f}, yellow {yellow:.3f})")
-    check(readout(page, "song_position") > position, "the song position advances")
-    check(readout(page, "audio_buffers") > buffers and readout(page, "audio_loud_buffers") > 0,
+    check(page.wait_for(f"Module._tobuna_song_position() > {position}", PATIENCE),
+          "the song position advances")
+    check(page.wait_for(f"Module._tobuna_audio_buffers() > {buffers}"
+                        " && Module._tobuna_audio_loud_buffers() > 0", PATIENCE),
           f"the audio callback runs ({readout(page, 'audio_buffers'):.0f} buffers, "
           f"{readout(page, 'audio_loud_buffers'):.0f} not silent, "
           f"last peak {readout(page, 'audio_last_peak')})")
     title_frames, title_work = readout(page, "frames"), readout(page, "frame_work_ms")
     title_seconds = time.monotonic() - clicked
 
-    check(page.wait_for("Module._tobuna_title_active() == 0", 45), "the title ends")
-    time.sleep(2.0)
+    check(page.wait_for("Module._tobuna_title_active() == 0", 2 * PATIENCE), "the title ends")
+    # The main scene's frames from 2 s to 5 s of show time after the title:
+    # timed, and the floor on screen.
+    title_end = readout(page, "show_ms")
+    page.wait_for(f"Module._tobuna_show_ms() >= {title_end + 2000}", PATIENCE)
     frames_at, work_at, at = readout(page, "frames"), readout(page, "frame_work_ms"), time.monotonic()
-    time.sleep(3.0)
-    page.screenshot(f"{shots}/floor.png")
-    white, black, _ = colour_shares(f"{shots}/floor.png")
-    check(0.15 < white < 0.75, f"after the title the checkerboard floor (white {white:.2f})")
+    page.wait_for(f"Module._tobuna_show_ms() >= {title_end + 5000}", PATIENCE)
     main_frames = readout(page, "frames") - frames_at
     main_work = readout(page, "frame_work_ms") - work_at
     main_seconds = time.monotonic() - at
+    screenshot_when(page, f"{shots}/floor.png", floor_shown)
+    white = colour_shares(f"{shots}/floor.png")[0]
+    check(0.15 < white < 0.75, f"after the title the checkerboard floor (white {white:.2f})")
 
     page.key("Escape", "Escape", 27)
     check(page.wait_for(f"Module._tobuna_run_state() == {RUN_ENDING}"
-                        f" || Module._tobuna_page_state() == {PAGE_ENDED}", 5),
+                        f" || {state_is(PAGE_ENDED)}", PATIENCE),
           "Escape starts the ending")
-    check(page.wait_for(f"Module._tobuna_page_state() == {PAGE_ENDED}", 60),
-          "the ending ends the show")
+    check(page.wait_for(state_is(PAGE_ENDED), 2 * PATIENCE), "the ending ends the show")
     check(page.evaluate("!!document.querySelector('#card a')"),
           "the ended card has a link to start again")
     page_clean(page, "the whole show", port)
@@ -154,18 +208,24 @@ def whole_show(browser, base, port, shots):
 
 
 def quick_endings(browser, base, port):
-    cases = [("a second click ends the show at once", [("click",), ("click",)]),
-             ("a double Escape ends the show at once", [("click",), ("escape",), ("escape",)])]
+    # Each step: what is done, and what the page comes to after it.
+    running, ending = state_is(PAGE_RUNNING), (f"Module._tobuna_run_state() == {RUN_ENDING}"
+                                               f" || {state_is(PAGE_ENDED)}")
+    cases = [("a second click ends the show at once",
+              [("click", running), ("click", state_is(PAGE_ENDED))]),
+             ("a double Escape ends the show at once",
+              [("click", running), ("escape", ending), ("escape", state_is(PAGE_ENDED))])]
     for name, steps in cases:
         page = browser.open(f"{base}?seed={SEED}")
         ready(page)
-        for step in steps:
-            if step[0] == "click":
+        reached = True
+        for what, then in steps:
+            if what == "click":
                 page.click(WIDTH // 2, HEIGHT // 2)
             else:
                 page.key("Escape", "Escape", 27)
-            time.sleep(1.0)
-        check(page.wait_for(f"Module._tobuna_page_state() == {PAGE_ENDED}", 2), name)
+            reached = reached and bool(page.wait_for(then, PATIENCE))
+        check(reached and readout(page, "page_state") == PAGE_ENDED, name)
         page_clean(page, name, port)
 
 
@@ -174,9 +234,10 @@ def stills(browser, base, port, shots, capture, data_root):
         page = browser.open(f"{base}?seed={SEED}&still={ms}")
         check(ready(page) == PAGE_STILL and readout(page, "show_ms") == ms,
               f"?still={ms} holds the frame of {ms} ms")
-        time.sleep(0.5)
         shot = f"{shots}/still_{ms}.png"
-        page.screenshot(shot)
+        check(screenshot_when(page, shot, lambda path: drawn(path, f"{shot}.before")),
+              f"?still={ms} is drawn and holds")
+        os.remove(f"{shot}.before")
         page_clean(page, f"?still={ms}", port)
         if not capture:
             continue
@@ -203,9 +264,9 @@ def full_screen(browser, base, port):
     page = browser.open(f"{base}?seed={SEED}")
     ready(page)
     states = []
-    for _ in range(2):
+    for want in ("true", "false"):
         page.key("f", "KeyF", 70)
-        time.sleep(0.5)
+        page.wait_for(f"!!document.fullscreenElement == {want}", PATIENCE)
         states.append(page.evaluate("!!document.fullscreenElement"))
     check(states == [True, False], f"F switches full screen on and off ({states})")
     check(readout(page, "page_state") == PAGE_START_CARD, "F does not start the show")
@@ -227,9 +288,17 @@ def main():
     parser.add_argument("--data-root", default=".")
     parser.add_argument("--shots")
     o = parser.parse_args()
+    files = ("tobuna.html", "tobuna.js", "tobuna.wasm", "tobuna.data")
+    missing = [name for name in files if not os.path.isfile(os.path.join(o.folder, name))]
+    if missing:
+        print(f"no page built in {o.folder} (no {', '.join(missing)}; ./web.sh builds it): skipped")
+        return 77
+    if not shutil.which(o.browser):
+        print(f"no {o.browser}: skipped")
+        return 77
     shots = o.shots or tempfile.mkdtemp(prefix="tobuna-web-shots-")
     os.makedirs(shots, exist_ok=True)
-    for name in ("tobuna.html", "tobuna.js", "tobuna.wasm", "tobuna.data"):
+    for name in files:
         size = os.path.getsize(os.path.join(o.folder, name))
         print(f"{name}: {size} bytes")
     server, port = serve(o.folder)
