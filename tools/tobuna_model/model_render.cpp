@@ -6,6 +6,7 @@
 
 #include "direction/camera.h"
 #include "direction/direction.h"
+#include "gl/gl_view.h"
 #include "models/model_slots.h"
 #include "models/title_scene.h"
 #include "shell/shell.h"
@@ -58,6 +59,12 @@ int parse_count(const char *text, int low, int high, int *value)
         return -1;
     *value = (int)v;
     return 0;
+}
+
+// --msaa's value: 1, 2, 4 or 8 samples a pixel.
+int parse_samples(const char *text, int *samples)
+{
+    return parse_count(text, 1, 8, samples) != 0 || (*samples & (*samples - 1)) != 0 ? -1 : 0;
 }
 
 int usage(const char *why)
@@ -138,18 +145,25 @@ int write_frame(const char *path, int width, int height)
     return TOOL_OK;
 }
 
-// Loads the show's models from ./data and opens a frame of that size: 0, or
-// -1 after its message.
-int open_show_frame(int width, int height)
+// Loads the show's models from ./data and opens a frame of that size with
+// samples a pixel, seen through the filled view: 0, or -1 after its
+// message. A driver that cannot give the samples draws with what it can,
+// after a note.
+int open_show_frame(int width, int height, int samples)
 {
     if (load_models() != 0) {
         fprintf(stderr, "data/hiiri.dump: %s\n", model_last_error());
         return -1;
     }
-    if (offscreen_open(width, height) != 0) {
+    if (offscreen_open(width, height, samples) != 0) {
         fprintf(stderr, "tobuna-model: %s\n", offscreen_error());
         return -1;
     }
+    if (offscreen_samples() != samples)
+        fprintf(stderr,
+                "tobuna-model: note: --msaa %d asked, this OpenGL draws %d samples a pixel\n",
+                samples, offscreen_samples());
+    gl_view_fill(width, height);
     return 0;
 }
 
@@ -215,6 +229,7 @@ int title_command(int argc, char **argv)
     double time = -1.0;
     int flags = 0;
     int width = 640, height = 480;
+    int samples = 4;
     for (int i = 0; i < argc; i++) {
         std::string_view arg = argv[i];
         bool has_value = i + 1 < argc;
@@ -227,6 +242,9 @@ int title_command(int argc, char **argv)
         } else if (arg == "--size" && has_value) {
             if (parse_size(argv[++i], &width, &height) != 0)
                 return usage("--size takes WIDTHxHEIGHT, each 1 to 8192");
+        } else if (arg == "--msaa" && has_value) {
+            if (parse_samples(argv[++i], &samples) != 0)
+                return usage("--msaa takes 1, 2, 4 or 8 samples a pixel");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage("unknown option for title, or an option without its value");
         } else if (!path) {
@@ -238,7 +256,7 @@ int title_command(int argc, char **argv)
     if (!path || time < 0.0)
         return usage("title takes OUT.png and --time MS");
 
-    if (open_show_frame(width, height) != 0)
+    if (open_show_frame(width, height, samples) != 0)
         return TOOL_FAILED;
     load_title_assets(flags);
     draw_title_scene(time, flags);  // builds the display lists
@@ -256,6 +274,7 @@ struct SceneOptions {
     bool follow_ball = false;
     double tilt = 0.0, glide = 1.0, seed = 1.0, view_height = 0.2;
     int width = 800, height = 600;
+    int samples = 4;
 };
 
 // Fills the show's World: balls of every kind from the four side points,
@@ -322,6 +341,9 @@ int scene_command(int argc, char **argv)
         } else if (arg == "--size" && has_value) {
             if (parse_size(argv[++i], &options.width, &options.height) != 0)
                 return usage("--size takes WIDTHxHEIGHT, each 1 to 8192");
+        } else if (arg == "--msaa" && has_value) {
+            if (parse_samples(argv[++i], &options.samples) != 0)
+                return usage("--msaa takes 1, 2, 4 or 8 samples a pixel");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage("unknown option for scene, or an option without its value");
         } else if (!path) {
@@ -333,7 +355,7 @@ int scene_command(int argc, char **argv)
     if (!path)
         return usage("scene takes OUT.png");
 
-    if (open_show_frame(options.width, options.height) != 0)
+    if (open_show_frame(options.width, options.height, options.samples) != 0)
         return TOOL_FAILED;
     populate(options);
     camera_set_mode(options.camera);
