@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Tobuna as the only hack of the real xscreensaver daemon on a 1920 x 1080
+# screen (an X server of its own): the title fills the screen unstretched,
+# its word as wide as in the model tool's 1920 x 1080 frames, and
+# -deactivate ends the hack. xscreensaver launches no hack for root, so as
+# root the daemon runs as nobody.
+# Usage: saver_daemon_wide_test.sh BUILD-DIR (from the repository root)
+# Exits 77 (skipped) without xscreensaver, its GL visual helper or Xvfb.
+set -u
+build=$1
+. "$(dirname "$0")/common.sh"
+. "$(dirname "$0")/wide_common.sh"
+need_tools xscreensaver xscreensaver-command Xvfb import convert
+[ -x /usr/libexec/xscreensaver/xscreensaver-gl-visual ] || { echo "no xscreensaver-gl: skipped"; exit 77; }
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+    need_tools setpriv
+    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+chmod 755 "$tmp"
+
+reference_widths "$build/tobuna-model" 1920 1080
+cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || fail "install"
+Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$tmp/display" 2>"$tmp/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+[ -s "$tmp/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n 1 "$tmp/display")
+
+home=$tmp/home
+mkdir -p "$home"
+cat >"$home/.xscreensaver" <<SETTINGS
+mode:		one
+selected:	0
+lock:		False
+splash:		False
+fade:		False
+unfade:		False
+timeout:	0:30:00
+programs:	GL: tobuna --root \\n
+SETTINGS
+chmod -R a+rwX "$home"
+HOME=$home PATH=$tmp/prefix/bin:$PATH "${as_user[@]}" xscreensaver -no-splash -verbose \
+    >"$home/daemon.out" 2>"$home/daemon.err" &
+daemon=$!
+pids+=("$daemon")
+log=$home/daemon.err
+
+# Waits up to $1 tenths of a second for the command $2... to succeed.
+wait_for() {
+    local limit=$1 waited=0
+    shift
+    until "$@"; do
+        [ "$waited" -ge "$limit" ] && return 1
+        sleep 0.1
+        waited=$((waited + 1))
+    done
+}
+daemon_answers() { HOME=$home xscreensaver-command -time >/dev/null 2>&1; }
+hack_forked() {
+    hack=$(sed -n 's/.*forked "tobuna[^"]*" in pid \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    [ -n "$hack" ]
+}
+wait_for 100 daemon_answers || fail "the daemon does not answer"
+HOME=$home xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate"
+wait_for 100 hack_forked || { sed 's/^/daemon: /' "$log"; fail "the daemon runs no tobuna"; }
+forked=$(date +%s.%N)
+
+# The word wholly in view, about 9 to 11 s into the title: the widest seen.
+widest=
+while awk -v a="$forked" -v b="$(date +%s.%N)" 'BEGIN { exit !(b - a < 13) }'; do
+    kill -0 "$hack" 2>/dev/null || { sed 's/^/daemon: /' "$log"; fail "the hack ended"; }
+    import -window root "$tmp/shot.png" 2>/dev/null || continue
+    w=$(word_width "$tmp/shot.png")
+    if [ -n "$w" ] && { [ -z "$widest" ] || [ "$w" -gt "$widest" ]; }; then
+        widest=$w
+        cp "$tmp/shot.png" "$tmp/widest.png"
+    fi
+done
+[ -n "${TOBUNA_E2E_SHOTS:-}" ] && [ -f "$tmp/widest.png" ] && cp "$tmp/widest.png" "$TOBUNA_E2E_SHOTS/daemon-wide.png"
+check_word_width "$widest" "xscreensaver on a 1920 x 1080 screen"
+
+HOME=$home xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate"
+hack_gone() { ! kill -0 "$hack" 2>/dev/null; }
+wait_for 30 hack_gone || { sed 's/^/daemon: /' "$log"; fail "tobuna still runs 3 s after -deactivate"; }
+grep -i -e 'tobuna.*\(error\|crash\|signal [^1]\)' -e 'Unable to' "$log" && fail "error output from the hack"
+HOME=$home xscreensaver-command -exit >/dev/null 2>&1
+wait_exit "$daemon" 50 || fail "the daemon did not exit"
+echo "ok: saver daemon at 1920 x 1080"
