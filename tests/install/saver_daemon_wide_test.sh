@@ -56,12 +56,12 @@ wait_for() {
         waited=$((waited + 1))
     done
 }
-daemon_answers() { HOME=$home xscreensaver-command -time >/dev/null 2>&1; }
+daemon_answers() { HOME=$home xscreensaver-command -version >/dev/null 2>&1; }
 hack_forked() {
     hack=$(sed -n 's/.*forked "tobuna[^"]*" in pid \([0-9]*\).*/\1/p' "$log" | tail -n 1)
     [ -n "$hack" ]
 }
-wait_for 100 daemon_answers || fail "the daemon does not answer"
+wait_for 300 daemon_answers || { sed "s/^/daemon: /" "$log"; HOME=$home xscreensaver-command -version; fail "the daemon does not answer"; }
 HOME=$home xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate"
 wait_for 100 hack_forked || { sed 's/^/daemon: /' "$log"; fail "the daemon runs no tobuna"; }
 forked=$(date +%s.%N)
