@@ -98,10 +98,15 @@ std::vector<uint8_t> offscreen_read_rgb()
         gl_samples_resolve(multisampled, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glFinish();
-    // OpenGL counts rows from the bottom.
+    // In one read, the rows from the bottom as OpenGL counts them, then
+    // turned over.
+    static std::vector<uint8_t> bottom_up;
+    const size_t row = (size_t)frame_width * 3;
+    bottom_up.resize(rows.size());
+    glReadPixels(0, 0, frame_width, frame_height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
     for (int y = 0; y < frame_height; y++)
-        glReadPixels(0, frame_height - 1 - y, frame_width, 1, GL_RGB, GL_UNSIGNED_BYTE,
-                     rows.data() + (size_t)y * frame_width * 3);
+        memcpy(rows.data() + (size_t)y * row,
+               bottom_up.data() + (size_t)(frame_height - 1 - y) * row, row);
     if (multisampled.framebuffer)
         gl_samples_bind(multisampled);
     return rows;
