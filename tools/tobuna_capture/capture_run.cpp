@@ -305,9 +305,10 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
         return TOOL_FAILED;
     }
     if (video && offscreen_samples() != o.msaa)
-        fprintf(stderr,
-                "tobuna-capture: note: --msaa %d asked, this OpenGL draws %d samples a pixel\n",
-                o.msaa, offscreen_samples());
+        fprintf(stderr, "tobuna-capture: note: --msaa %d asked; this OpenGL draws %s\n", o.msaa,
+                offscreen_samples() > 1
+                    ? (std::to_string(offscreen_samples()) + " samples a pixel").c_str()
+                    : "without multisampling");
     gl_view_fill(o.width, o.height);
     if (show_start(stats->seed, SHOW_AUDIO_NONE) != 0) {
         fprintf(stderr, "tobuna-capture: the show cannot start: it reads its models and song "

@@ -160,9 +160,10 @@ int open_show_frame(int width, int height, int samples)
         return -1;
     }
     if (offscreen_samples() != samples)
-        fprintf(stderr,
-                "tobuna-model: note: --msaa %d asked, this OpenGL draws %d samples a pixel\n",
-                samples, offscreen_samples());
+        fprintf(stderr, "tobuna-model: note: --msaa %d asked; this OpenGL draws %s\n", samples,
+                offscreen_samples() > 1
+                    ? (std::to_string(offscreen_samples()) + " samples a pixel").c_str()
+                    : "without multisampling");
     gl_view_fill(width, height);
     return 0;
 }
