@@ -145,9 +145,10 @@ void record_draw_lit(int record, int filled, float width)
         glMatrixMode(GL_PROJECTION);
         int pen = std::max(1, (int)std::lround(width));
         for (int pixel = 0; pixel < pen * pen; pixel++) {
+            const int column = pixel % pen, row = pixel / pen;  // of the pen
             glLoadIdentity();
-            glTranslatef((float)(pixel % pen) * 2.0f / (float)viewport[2],
-                         (float)(pixel / pen) * 2.0f / (float)viewport[3], 0.0f);
+            glTranslatef((float)column * 2.0f / (float)viewport[2],
+                         (float)row * 2.0f / (float)viewport[3], 0.0f);
             glMultMatrixf(projection);
             glDrawArrays(GL_LINES, 0, (int)p.size() / 3);
         }

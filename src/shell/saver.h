@@ -11,7 +11,7 @@
 
 struct FrameLoop;
 union SDL_Event;
-union _XEvent;
+union _XEvent;                     // NOLINT(bugprone-reserved-identifier): Xlib's own name
 typedef struct _XDisplay Display;  // NOLINT(bugprone-reserved-identifier): Xlib's own name
 typedef union _XEvent XEvent;      // NOLINT(bugprone-reserved-identifier): Xlib's own name
 
