@@ -64,19 +64,8 @@ hack_forked() {
 wait_for 300 daemon_answers || { sed "s/^/daemon: /" "$log"; HOME=$home xscreensaver-command -version; fail "the daemon does not answer"; }
 HOME=$home xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate"
 wait_for 100 hack_forked || { sed 's/^/daemon: /' "$log"; fail "the daemon runs no tobuna"; }
-forked=$(date +%s.%N)
 
-# The word wholly in view, about 9 to 11 s into the title: the widest seen.
-widest=
-while awk -v a="$forked" -v b="$(date +%s.%N)" 'BEGIN { exit !(b - a < 13) }'; do
-    kill -0 "$hack" 2>/dev/null || { sed 's/^/daemon: /' "$log"; fail "the hack ended"; }
-    import -window root "$tmp/shot.png" 2>/dev/null || continue
-    w=$(word_width "$tmp/shot.png")
-    if [ -n "$w" ] && { [ -z "$widest" ] || [ "$w" -gt "$widest" ]; }; then
-        widest=$w
-        cp "$tmp/shot.png" "$tmp/widest.png"
-    fi
-done
+watch_word "$hack" import -window root
 [ -n "${TOBUNA_E2E_SHOTS:-}" ] && [ -f "$tmp/widest.png" ] && cp "$tmp/widest.png" "$TOBUNA_E2E_SHOTS/daemon-wide.png"
 check_word_width "$widest" "xscreensaver on a 1920 x 1080 screen"
 

@@ -55,29 +55,21 @@ hack=$!
 pids+=("$hack")
 started=$(date +%s.%N)
 
-# The word wholly in view, about 9 to 11 s into the title: the widest seen.
-widest=
 seen_ticks=$(cpu_ticks "$hack")
-while awk -v s="$(seconds_since "$started")" 'BEGIN { exit !(s < 13) }'; do
-    kill -0 "$hack" 2>/dev/null || fail "the hack ended by itself"
-    import -window "$saver_window" "$tmp/shot.png" 2>/dev/null || continue
-    w=$(word_width "$tmp/shot.png")
-    if [ -n "$w" ] && { [ -z "$widest" ] || [ "$w" -gt "$widest" ]; }; then
-        widest=$w
-        cp "$tmp/shot.png" "$tmp/widest.png"
-    fi
-done
-seen_share=$(awk -v t=$(($(cpu_ticks "$hack") - seen_ticks)) -v hz="$ticks" -v s=13 \
-    'BEGIN { printf "%.0f", 100 * t / hz / s }')
+watch_word "$hack" import -window "$saver_window"
+seen_share=$(awk -v t=$(($(cpu_ticks "$hack") - seen_ticks)) -v hz="$ticks" \
+    -v s="$(seconds_since "$started")" 'BEGIN { printf "%.0f", 100 * t / hz / s }')
 [ -n "${TOBUNA_E2E_SHOTS:-}" ] && [ -f "$tmp/widest.png" ] && cp "$tmp/widest.png" "$TOBUNA_E2E_SHOTS/saver-wide.png"
 check_word_width "$widest" "1920 x 1080 window"
 
-# Covered by a window over the whole screen until the title is over.
+# Covered by a window over the whole screen until the title is over (and
+# for 5 s at least).
 open_window 1920 1080 cover
 cover_input=$window_input
 covered_at=$(date +%s.%N)
 covered_ticks=$(cpu_ticks "$hack")
-while awk -v s="$(seconds_since "$started")" 'BEGIN { exit !(s < 35) }'; do
+while awk -v s="$(seconds_since "$started")" -v c="$(seconds_since "$covered_at")" \
+    'BEGIN { exit !(s < 35 || c < 5) }'; do
     kill -0 "$hack" 2>/dev/null || fail "the hack ended while covered"
     sleep 0.5
 done

@@ -38,6 +38,36 @@ reference_widths() {
     return 0
 }
 
+# Watches the title in screenshots taken by the command "$2..." (given the
+# file to write) while process $1 runs, until the word "tobuna" has been
+# seen wholly in view at least 3 times and is gone again, or 45 s have
+# passed: sets widest to the widest of it seen (empty when never), and
+# keeps that screenshot as $tmp/widest.png. A word is taken for "tobuna"
+# when its width is within 0.7 to 1.25 times the reference's: "by" and "kov"
+# are narrower, "trolvenki" wider. (Stretched by a third, "tobuna" would be
+# left out and "kov" taken for it: either way the check fails.)
+watch_word() {
+    local hack=$1 start=$SECONDS seen=0 w
+    shift
+    widest=
+    while [ $((SECONDS - start)) -lt 45 ]; do
+        kill -0 "$hack" 2>/dev/null || fail "the hack ended by itself"
+        "$@" "$tmp/shot.png" 2>/dev/null || continue
+        w=$(word_width "$tmp/shot.png")
+        if [ -n "$w" ] && [ $((w * 100)) -ge $((word_least * 70)) ] &&
+            [ $((w * 100)) -le $((word_most * 125)) ]; then
+            seen=$((seen + 1))
+            if [ -z "$widest" ] || [ "$w" -gt "$widest" ]; then
+                widest=$w
+                cp "$tmp/shot.png" "$tmp/widest.png"
+            fi
+        elif [ "$seen" -ge 3 ]; then
+            return 0
+        fi
+    done
+    return 0
+}
+
 # Fails unless the widest word seen ($1, from screenshots in which it was
 # wholly in view) is as wide as the reference's, within 3 % (a ball in
 # front may shorten one, never widen it).
