@@ -4,7 +4,8 @@
 # the leak check and the static checks in build/; the whole suite again
 # under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/; the
 # race test under ThreadSanitizer in build-tsan/; the fuzz runs in
-# build-fuzz/; the web page in build-web/, in headless Chromium. Every
+# build-fuzz/; the web page in build-web/, in headless Chromium; the
+# Debian packages in build-deb/, installed, tested and removed. Every
 # build turns warnings into errors. Prints each part's
 # time and result; exits non-zero when any part fails.
 set -u
@@ -80,6 +81,11 @@ part "web page" web_page
 part "shuffled unit tests" tests build -R '^unit\.shuffled'
 part "leak check (valgrind)" tests build -R '^leak\.'
 part "static checks" tests build -R '^static\.'
+# The Debian packages: built by ./package.sh from a clean copy into
+# build-deb/, lintian, then installed on this system, tested with
+# autopkgtest and removed again (skipped when Debian's packaging tools
+# cannot be installed).
+part "Debian packages" tests/install/debian_test.sh build-deb
 
 # The build draws the icons with the sanitized model tool: leaks are looked
 # for in the suite, not while building.

@@ -1,9 +1,12 @@
-# cmake --install BUILD [--prefix P] (DESTDIR honoured): the programs, the
-# show's data, manual pages, the desktop entry with its icons, and the
-# screensaver hack with its settings file.
+# cmake --install BUILD [--prefix P] (DESTDIR honoured), in the layout of the
+# Debian package (debian/): the show in games/ with its data in
+# share/games/tobuna/, as the FHS places games and their static data; the
+# tools in bin/; manual pages, the desktop entry with its icons, the AppStream
+# metadata, and the screensaver hack with its settings file.
 include(GNUInstallDirs)
 
-set(TOBUNA_VERSION_TEXT "0.1.0")
+set(TOBUNA_INSTALL_GAMESDIR games)
+set(TOBUNA_INSTALL_GAMEDATADIR ${CMAKE_INSTALL_DATADIR}/games/tobuna)
 set(ship_dir ${CMAKE_BINARY_DIR}/ship)
 file(MAKE_DIRECTORY ${ship_dir})
 
@@ -38,18 +41,20 @@ foreach(page ${tobuna_man_pages})
   install(FILES ${ship_dir}/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endforeach()
 
-# The package's change log, compressed likewise.
+# The change log, compressed likewise: the Debian package's, which is the
+# project's (the package installs it itself).
 add_custom_command(
   OUTPUT ${ship_dir}/changelog.gz
-  COMMAND sh -c "gzip -9n <\"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/dist/changelog ${ship_dir}/changelog.gz
-  DEPENDS ${PROJECT_SOURCE_DIR}/dist/changelog
+  COMMAND sh -c "gzip -9n <\"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/debian/changelog ${ship_dir}/changelog.gz
+  DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
   VERBATIM)
 
 # cmake --build BUILD --target ship: everything the installation needs.
 add_custom_target(ship ALL DEPENDS ${tobuna_icons} ${tobuna_man_gz} ${ship_dir}/changelog.gz)
 add_dependencies(ship tobuna tobuna-model tobuna-song tobuna-capture)
 
-install(TARGETS tobuna tobuna-model tobuna-song tobuna-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tobuna RUNTIME DESTINATION ${TOBUNA_INSTALL_GAMESDIR})
+install(TARGETS tobuna-model tobuna-song tobuna-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES
   ${PROJECT_SOURCE_DIR}/data/hiiri.dump
   ${PROJECT_SOURCE_DIR}/data/fontti.dump
@@ -59,10 +64,12 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/data/rantapallo.dump
   ${PROJECT_SOURCE_DIR}/data/tennari.dump
   ${PROJECT_SOURCE_DIR}/data/hiiri.txt
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/tobuna/data)
+  DESTINATION ${TOBUNA_INSTALL_GAMEDATADIR}/data)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/tobuna.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/dist/org.example.tobuna.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/tobuna.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
-install(FILES ${PROJECT_SOURCE_DIR}/dist/copyright ${ship_dir}/changelog.gz
+install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${ship_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The hack where xscreensaver looks for hacks: a relative link to the
@@ -70,6 +77,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/dist/copyright ${ship_dir}/changelog.gz
 install(CODE "
   set(hack_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver\")
   file(MAKE_DIRECTORY \"\${hack_dir}\")
-  file(CREATE_LINK ../../${CMAKE_INSTALL_BINDIR}/tobuna \"\${hack_dir}/tobuna\" SYMBOLIC)
-  message(STATUS \"Installing: \${hack_dir}/tobuna -> ../../${CMAKE_INSTALL_BINDIR}/tobuna\")
+  file(CREATE_LINK ../../${TOBUNA_INSTALL_GAMESDIR}/tobuna \"\${hack_dir}/tobuna\" SYMBOLIC)
+  message(STATUS \"Installing: \${hack_dir}/tobuna -> ../../${TOBUNA_INSTALL_GAMESDIR}/tobuna\")
 ")

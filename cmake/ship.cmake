@@ -1,6 +1,7 @@
 # Shipping the show: the screensaver mode and installed-data fallback of the
-# program, its installation (programs, data, manual pages, desktop entry,
-# icon, screensaver hack) and the Debian package.
+# program and its installation (programs, data, manual pages, desktop entry,
+# icons, AppStream metadata, screensaver hack). The Debian packages are built
+# from debian/ (./package.sh).
 find_package(X11 REQUIRED)
 target_sources(tobuna PRIVATE
   ${PROJECT_SOURCE_DIR}/src/shell/install_data.cpp
@@ -10,4 +11,3 @@ target_sources(tobuna PRIVATE
 target_link_libraries(tobuna PRIVATE X11::X11)
 
 include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)
-include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

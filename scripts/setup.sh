@@ -12,12 +12,14 @@ build_packages="cmake make g++ pkg-config libsdl1.2-compat-dev libgl-dev libglu1
 # clang builds the fuzz targets; valgrind runs the leak check; clang-format
 # and clang-tidy make the static checks; ffmpeg checks the capture's MP4;
 # python3 drives the song player's tests and makes the model tool's test
-# models; the rest checks the package and
-# runs the screensaver daemon.
+# models; the rest checks the installation and runs the screensaver daemon.
 test_packages="xvfb xauth xdotool imagemagick sox clang libclang-rt-14-dev ffmpeg python3
                valgrind clang-format-14 clang-tidy-14
-               xscreensaver xscreensaver-gl lintian desktop-file-utils man-db dpkg-dev fakeroot
+               xscreensaver xscreensaver-gl desktop-file-utils appstream man-db
                libxml2-utils"
+# Packages building and checking the Debian packages (./package.sh installs
+# the build dependencies that debian/control names itself).
+package_packages="dpkg-dev debhelper lintian autopkgtest appstream"
 
 # Packages the web page's build needs (web.sh), and its test: a browser.
 web_packages="emscripten cmake make"

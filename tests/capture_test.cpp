@@ -325,4 +325,77 @@ TEST_F(CaptureTest, HalfAnHourOfShowTimeStaysBoundedAndFinite)
     EXPECT_EQ(field(lines.back(), "frame"), 1800 * 60 - 1);
 }
 
+// The show's data folder with its song at another tempo, for a fast song:
+// a copy in the test's folder, which is the working folder while the
+// record lives.
+struct TempoFolder {
+    std::string back;  // the working folder before
+    TempoFolder(const std::string &dir, const char *tempo)
+    {
+        back = std::filesystem::current_path().string();
+        std::filesystem::create_directory(dir + "/data");
+        for (const auto &entry : std::filesystem::directory_iterator("data"))
+            std::filesystem::copy_file(entry.path(),
+                                       dir + "/data/" + entry.path().filename().string());
+        std::string song = read_file("data/hiiri.txt");
+        size_t at = song.find("bpm:125");
+        EXPECT_NE(at, std::string::npos);
+        song.replace(at, 7, std::string("bpm:") + tempo);
+        std::ofstream(dir + "/data/hiiri.txt", std::ios::binary | std::ios::trunc) << song;
+        std::filesystem::current_path(dir);
+    }
+    ~TempoFolder()
+    {
+        std::filesystem::current_path(back);
+    }
+};
+
+TEST_F(CaptureTest, AFastSongHasEveryStepSeenAtAnyFrameRate)
+{
+    // At tempo 500 a step is 1323 audio frames, shorter than a frame at 24
+    // or 2 frames a second: undrawn frames between the video's keep the
+    // director on every step, and the title ends on the first frame that
+    // sees step 255, as in the show.
+    TempoFolder folder(dir, "500");
+    for (int fps : {2, 24, 60}) {
+        CaptureOptions o = options(1, 20.0);
+        o.fps = fps;
+        o.no_video = true;
+        o.trace_path = path("fast.jsonl");
+        run(o);
+        std::vector<std::string> lines = read_lines(o.trace_path);
+        size_t seen = 0, ended = 0;
+        while (seen < lines.size() && field(lines[seen], "song_position") < 255)
+            seen++;
+        while (ended < lines.size() && field(lines[ended], "title_active") == 1)
+            ended++;
+        ASSERT_LT(seen, lines.size()) << fps;
+        EXPECT_EQ(ended, seen) << fps << " fps: the title ends on another frame than step 255's";
+    }
+}
+
+TEST_F(CaptureTest, ASongFasterThanTheDeviceBufferIsSeenAsTheShowSeesIt)
+{
+    // A step of one audio frame: the show's device mixes 1024 frames at a
+    // time, so its director sees only every 1024th step, always one before
+    // a 64-step boundary, and the title never ends. The capture mixes as the
+    // device does and stays in the title too, at any frame rate.
+    TempoFolder folder(dir, "2147483647");
+    for (int fps : {24, 60, 75}) {
+        CaptureOptions o = options(1, 10.0);
+        o.fps = fps;
+        o.no_video = true;
+        o.trace_path = path("fastest.jsonl");
+        CaptureStats stats = run(o);
+        EXPECT_EQ(stats.acts_played[0], 1);
+        EXPECT_EQ(stats.acts_played[1] + stats.acts_played[2], 0) << fps << " fps";
+        std::vector<std::string> lines = read_lines(o.trace_path);
+        ASSERT_EQ(lines.size(), 10u * fps);
+        for (const std::string &line : lines) {
+            ASSERT_EQ(field(line, "title_active"), 1) << fps << " fps: " << line;
+            ASSERT_EQ(field(line, "song_position") % 1024, line == lines[0] ? 0 : 1023) << line;
+        }
+    }
+}
+
 }  // namespace

@@ -152,13 +152,18 @@ static void camera_ease()
                                      (double)(camera.follow * camera.position[i]));
 }
 
+void camera_transform()
+{
+    glRotatef(camera.angles[0], 1.0f, 0.0f, 0.0f);
+    glRotatef(camera.angles[1], 0.0f, 0.0f, 1.0f);
+    glTranslatef(camera.position[0], camera.position[1], camera.position[2]);
+}
+
 void camera_update(float dt)
 {
     camera_glide_step(dt);
     camera_aim();
-    glRotatef(camera.angles[0], 1.0f, 0.0f, 0.0f);
-    glRotatef(camera.angles[1], 0.0f, 0.0f, 1.0f);
-    glTranslatef(camera.position[0], camera.position[1], camera.position[2]);
+    camera_transform();
     camera_ease();
 }
 

@@ -61,5 +61,7 @@ void camera_settle();
 // Multiplies the camera transform eased in the frame before onto the
 // modelview matrix, then eases the camera for the next frame.
 void camera_update(float dt);
+// Multiplies the camera's transform as it stands onto the modelview matrix.
+void camera_transform();
 // The camera's easing of one frame without drawing its transform.
 void camera_advance(float dt);

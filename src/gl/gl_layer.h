@@ -59,6 +59,10 @@ int gl_lit_begin(int *list);
 void gl_lit_face(const GlFace &face, int filled);
 void gl_lit_end(int list, int filled, float width);
 
+// Whether the lit draws are drawn from compiled drawings (on the web), so
+// that their first draw builds one.
+int gl_lit_lists();
+
 // glBegin with the primitive that fills a convex polygon given corner by
 // corner: GL_POLYGON, or on the web a triangle fan.
 void gl_polygon_begin();

@@ -79,6 +79,11 @@ void gl_lit_end(int, int, float)
 {
 }
 
+int gl_lit_lists()
+{
+    return 0;
+}
+
 void gl_polygon_begin()
 {
     glBegin(GL_POLYGON);

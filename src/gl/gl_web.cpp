@@ -319,6 +319,11 @@ void gl_lit_end(int list, int filled, float width)
     record_draw_lit(list, filled, width);
 }
 
+int gl_lit_lists()
+{
+    return 1;
+}
+
 void gl_polygon_begin()
 {
     glBegin(GL_TRIANGLE_FAN);

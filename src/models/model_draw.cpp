@@ -194,3 +194,38 @@ void draw_cube()
 {
     model_draw(&cube_model, DRAW_OUTLINED);
 }
+
+void model_compile_object(Model *model, ModelObject *object, int mode)
+{
+    // Pivot markers are never drawn, lights only placed; the lit modes
+    // build drawings only where the drawing layer draws them from one.
+    if (object->kind != OBJECT_MESH || (mode != DRAW_OUTLINED && !gl_lit_lists()))
+        return;
+    static const float no_offset[3] = {0.0f, 0.0f, 0.0f};
+    const float *offset = object->pivot ? object->pivot->pivot_point : no_offset;
+    for (ModelGroup *g = object->groups; g; g = g->next)
+        if (g->material && g->display_list == -1)
+            compile_group(model, g, offset);
+}
+
+void model_compile(Model *model, int mode)
+{
+    for (ModelObject *o = model->objects; o; o = o->next)
+        model_compile_object(model, o, mode);
+}
+
+void compile_mouse()
+{
+    model_compile(&mouse_model, DRAW_OUTLINED);
+}
+
+void compile_ball(int kind)
+{
+    if (kind >= 0 && kind < 4)
+        model_compile(ball_models[kind], DRAW_OUTLINED);
+}
+
+void compile_cube()
+{
+    model_compile(&cube_model, DRAW_OUTLINED);
+}

@@ -30,3 +30,15 @@ void draw_mouse(float r, float g, float b, double angle);
 void draw_ball(int kind);
 // Draws cube_model outlined.
 void draw_cube();
+
+// Builds the compiled drawings that drawing the model in the mode would
+// build, without drawing anything: a group's first draw builds its
+// drawing and shows no outline, so a run that skips frames builds what
+// they would have built to draw on as the skipped frames would have left it.
+void model_compile(Model *model, int mode);
+// The same for one object of the model.
+void model_compile_object(Model *model, ModelObject *object, int mode);
+// What draw_mouse, draw_ball and draw_cube would build.
+void compile_mouse();
+void compile_ball(int kind);
+void compile_cube();

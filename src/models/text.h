@@ -7,3 +7,6 @@ void draw_glyph(int c);
 // Draws a string along +x, 1.1 units a character, centred on the origin
 // when centre is non-zero.
 void draw_text(const char *text, int centre);
+// Builds what drawing the string would build (model_compile), drawing
+// nothing.
+void compile_text(const char *text);

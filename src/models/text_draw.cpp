@@ -26,3 +26,19 @@ void draw_text(const char *text, int centre)
     }
     glPopMatrix();
 }
+
+// Builds what drawing the glyph would build.
+static void compile_glyph(int c)
+{
+    if (c == ' ')
+        return;
+    const char name[2] = {(char)(c & 0xFF), '\0'};
+    if (ModelObject *glyph = model_find_object(&font_model, name))
+        model_compile_object(&font_model, glyph, DRAW_OUTLINED);
+}
+
+void compile_text(const char *text)
+{
+    for (const char *p = text; *p; p++)
+        compile_glyph((unsigned char)*p);
+}

@@ -140,3 +140,11 @@ void draw_title_scene(double x, int flags)
         glPopMatrix();
     }
 }
+
+void title_scene_compile(double x, int flags)
+{
+    model_compile(&title_ball_model, title_ball_mode(flags));
+    if (const char *word = title_word(x))
+        compile_text(word);
+    compile_mouse();
+}

@@ -35,3 +35,5 @@ void title_mouse_colour(int flags, int j, double rgb[3]);
 // Clears the frame and draws the title scene at x milliseconds since the
 // frame loop began, with the variations the flags (show_flags) choose.
 void draw_title_scene(double x, int flags);
+// Builds what drawing the title scene at x would build, drawing nothing.
+void title_scene_compile(double x, int flags);

@@ -19,7 +19,11 @@ std::string installed_data_home(const std::string &exe_path)
     size_t slash = exe_path.rfind('/');
     if (slash == std::string::npos)
         return std::string();
-    return exe_path.substr(0, slash + 1) + "../share/tobuna";
+    std::string folder = exe_path.substr(0, slash + 1);
+    // A program in games/ keeps its data in share/games/, as the FHS pairs them.
+    if (folder == "games/" || folder.ends_with("/games/"))
+        return folder + "../share/games/tobuna";
+    return folder + "../share/tobuna";
 }
 
 int use_installed_data()

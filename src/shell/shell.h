@@ -35,8 +35,9 @@ enum {
 
 // How a frame is run.
 enum {
-    FRAME_DRAWN = 0,    // drawn into the current OpenGL context
-    FRAME_UNDRAWN = 1,  // advanced exactly as a drawn frame, without drawing
+    FRAME_DRAWN = 0,     // drawn into the current OpenGL context
+    FRAME_UNDRAWN = 1,   // advanced exactly as a drawn frame, without drawing
+    FRAME_COMPILED = 2,  // undrawn, but the compiled drawings it would build are built
 };
 
 // What the loop makes of one event.

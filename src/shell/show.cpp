@@ -69,11 +69,16 @@ void show_run_frame(int t, int how)
     float dt = frame_dt(t, previous_frame_time);
     previous_frame_time = t;
     if (title_active) {
+        // A pure function of t: nothing to advance.
         if (how == FRAME_DRAWN)
-            draw_title_scene((double)t, show_flags);  // a pure function of t: nothing to advance
+            draw_title_scene((double)t, show_flags);
+        else if (how == FRAME_COMPILED)
+            title_scene_compile((double)t, show_flags);
     } else if (how == FRAME_DRAWN) {
         main_scene_frame(dt);
     } else {
+        if (how == FRAME_COMPILED)
+            main_scene_compile();
         main_scene_advance(dt);
     }
     DirectorStep step = director_step();

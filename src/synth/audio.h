@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// Frames the audio device asks the mixer for at a time.
+constexpr int AUDIO_BUFFER_FRAMES = 1024;
+
 // Fills count stereo frames, left then right, signed 16-bit big-endian.
 void synth_mix(uint8_t *frames, int count);
 // The audio device's callback: length bytes of frames.

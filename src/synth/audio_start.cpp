@@ -14,7 +14,7 @@ int audio_open_device(void (*callback)(void *userdata, uint8_t *stream, int leng
     desired.freq = SYNTH_SAMPLE_RATE;
     desired.format = AUDIO_S16MSB;
     desired.channels = 2;
-    desired.samples = 1024;
+    desired.samples = AUDIO_BUFFER_FRAMES;
     desired.callback = callback;
     desired.userdata = nullptr;
     // No obtained format: SDL converts to the hardware's format, so

@@ -36,7 +36,7 @@ int web_audio_open()
     desired.freq = SYNTH_SAMPLE_RATE;
     desired.format = AUDIO_S16LSB;
     desired.channels = 2;
-    desired.samples = 1024;  // a power of two, as the WebAudio device wants
+    desired.samples = AUDIO_BUFFER_FRAMES;  // a power of two, as the WebAudio device wants
     desired.callback = web_audio_callback;
     desired.userdata = nullptr;
     if (SDL_OpenAudio(&desired, nullptr) < 0) {

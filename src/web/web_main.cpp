@@ -7,6 +7,7 @@
 #include "gl/gl_view.h"
 #include "models/title_scene.h"
 #include "shell/shell.h"
+#include "shell/show_clock.h"
 #include "synth/audio.h"
 #include "synth/synth.h"
 #include "world/world.h"
@@ -22,7 +23,6 @@ namespace {
 // The virtual clock of ?still=MS, as the capture tool's: frame k at k / 75
 // seconds, the mixer run up to its sample first.
 constexpr int still_fps = SHOW_FRAME_RATE;
-constexpr int still_sample_rate = SYNTH_SAMPLE_RATE;
 
 struct WebRun {
     int page;  // PAGE_*
@@ -109,21 +109,21 @@ void page_pass()
 void run_still(int ms)
 {
     FrameLoop loop = frame_loop_start(0);
-    int64_t last = (int64_t)ms * still_fps / 1000, mixed = 0;
-    static uint8_t frames[4096 * 4];
-    for (int64_t k = 0; k <= last; k++) {
+    ShowClock clock = show_clock_start(still_fps);
+    const int64_t last = (int64_t)ms * still_fps / 1000;
+    for (int64_t k = 0; k <= last * clock.per_video; k++) {
         frame_loop_ending_pass(&loop, &show_world);
-        int64_t sample = k * still_sample_rate / still_fps;
-        while (mixed < sample) {
-            int n = sample - mixed < 4096 ? (int)(sample - mixed) : 4096;
-            synth_mix(frames, n);
-            mixed += n;
+        const uint8_t *frames;
+        while (show_clock_take(&clock, show_clock_sample(clock, k), &frames) > 0) {
         }
-        // The frame before is drawn too: a model's first draw records its
-        // groups without their outline.
-        show_run_frame((int)(k * 1000 / still_fps), k + 1 >= last ? FRAME_DRAWN : FRAME_UNDRAWN);
+        // The frames a capture would draw before this one build what
+        // drawing them would build, as in the capture's sections.
+        int how = k % clock.per_video != 0     ? FRAME_UNDRAWN
+                  : k < last * clock.per_video ? FRAME_COMPILED
+                                               : FRAME_DRAWN;
+        show_run_frame(show_clock_ms(clock, k), how);
     }
-    run.last_t = (int)(last * 1000 / still_fps);
+    run.last_t = show_clock_ms(clock, last * clock.per_video);
 }
 
 void fail(const char *message)

@@ -218,6 +218,9 @@ void world_draw_mouse(Mouse *mouse, float dt);
 void mouse_advance_walk(Mouse *mouse, float dt);
 // Advances every mouse's walk phase as world_draw does, drawing nothing.
 void world_advance_walks(World *world, float dt);
+// Builds the models' compiled drawings that world_draw would build now,
+// drawing nothing.
+void world_compile_lists(World *world);
 
 // The one World of the show, reset at start-up.
 extern World show_world;

@@ -169,3 +169,13 @@ void world_draw(World *world, float dt)
     for (Mouse *mouse = world->mice; mouse; mouse = mouse->next)
         world_draw_mouse(mouse, dt);
 }
+
+void world_compile_lists(World *world)
+{
+    if (world->show_arena)
+        compile_cube();
+    for (Ball *ball = world->balls; ball; ball = ball->next)
+        compile_ball(ball->kind);
+    if (world->mice)
+        compile_mouse();
+}

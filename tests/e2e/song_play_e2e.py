@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 STEP = 5292          # frames a step at tempo 125
@@ -163,6 +164,72 @@ def case_watch(tool, tmp):
     print("messages:\n" + err)
 
 
+class Messages:
+    """A process's standard error, gathered as it comes."""
+
+    def __init__(self, stream):
+        self.text = ""
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self._gather, args=(stream,), daemon=True)
+        self.thread.start()
+
+    def _gather(self, stream):
+        for line in iter(stream.readline, b""):
+            with self.lock:
+                self.text += line.decode(errors="replace")
+
+    def wait_for(self, text, count=1, seconds=10):
+        end = time.time() + seconds
+        while time.time() < end:
+            with self.lock:
+                if self.text.count(text) >= count:
+                    return
+            time.sleep(0.02)
+        fail("no %r (%d times) within %d s in: %s" % (text, count, seconds, self.text))
+
+
+def case_watch_special(tool, tmp):
+    """A song replaced by a FIFO or by a link to /dev/zero is refused without
+    waiting or reading for ever; the song before plays on, and the next good
+    save is heard."""
+    song = os.path.join(tmp, "song.txt")
+    blocks = {}
+    for note in ("c4", "e4"):
+        write_atomically(song, NOTE_SONG % note)
+        blocks[note] = render(tool, song, os.path.join(tmp, note + ".wav"), STEP / 44100.0, "--seed", "1")
+    write_atomically(song, NOTE_SONG % "c4")
+    p = subprocess.Popen([tool, "play", song, "--watch", "--seed", "1"], env=audio_env(tmp),
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    messages = Messages(p.stderr)
+    time.sleep(0.5)  # a few steps of the first song
+    os.remove(song)
+    os.mkfifo(song)
+    messages.wait_for("cannot open %s: not a regular file" % song)
+    os.remove(song)
+    os.symlink("/dev/zero", song)
+    messages.wait_for("cannot open %s: not a regular file" % song, 2)
+    os.remove(song)
+    write_atomically(song, NOTE_SONG % "e4")
+    messages.wait_for("%s reloaded, playing on from step" % song)
+    time.sleep(0.5)  # a few steps of the new one
+    status = stop(p)
+    if status != 0:
+        fail("status %d: %s" % (status, messages.text))
+    with open(os.path.join(tmp, "audio.raw"), "rb") as f:
+        got = aligned(f.read(), blocks["c4"])
+    order = []
+    for k in range(len(got) // (STEP * FRAME) - 1):
+        block = got[k * STEP * FRAME:(k + 1) * STEP * FRAME]
+        names = [n for n, b in blocks.items() if b == block]
+        if not names:
+            fail("step %d is neither song's step" % k)
+        if not order or order[-1] != names[0]:
+            order.append(names[0])
+    if order != ["c4", "e4"]:
+        fail("heard %s, not c4 then e4" % order)
+    print("messages:\n" + messages.text)
+
+
 class Terminal:
     """The player on a pseudo-terminal: keys in, status lines out."""
 
@@ -290,7 +357,8 @@ def main():
         print(__doc__)
         sys.exit(2)
     case, tool = sys.argv[1], os.path.abspath(sys.argv[2])
-    cases = {"record": case_record, "watch": case_watch, "keys": case_keys}
+    cases = {"record": case_record, "watch": case_watch, "watch_special": case_watch_special,
+             "keys": case_keys}
     with tempfile.TemporaryDirectory() as tmp:
         cases[case](tool, tmp)
     print("ok: " + case)

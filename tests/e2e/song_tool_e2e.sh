@@ -91,4 +91,61 @@ $tmp/fifo not a regular file
 $tmp/nul.txt NUL byte at offset 38: the song ends there
 EOF_CASES
 [ -e "$tmp/h.wav" ] && fail "a refused song rendered a file"
+
+# What the show would not play whole is refused by play too, before any
+# sound: an empty song, a NUL byte, a FIFO.
+: >"$tmp/empty.txt"
+while read -r file reason; do
+    for command in play info render; do
+        args=("$command" "$file")
+        [ "$command" = render ] && args+=("$tmp/h.wav" --seconds 1)
+        SDL_AUDIODRIVER=dummy timeout 10 "$tool" "${args[@]}" </dev/null >"$tmp/out" 2>"$tmp/err"
+        got=$?
+        [ "$got" = 1 ] || fail "status $got, not 1: tobuna-song ${args[*]}"
+        grep -qF "$reason" "$tmp/err" || fail "tobuna-song ${args[*]} does not say \"$reason\": $(cat "$tmp/err")"
+    done
+done <<EOF_CASES
+$tmp/empty.txt has no tempo or no track to play
+$tmp/nul.txt NUL byte at offset 38: the song ends there
+$tmp/fifo not a regular file
+EOF_CASES
+
+# The WAV file as every output: never over the song itself; a link's target
+# written; a FIFO written through with the header's sizes right; the mode
+# the umask gives; a full disk (the file-size limit here) leaves the old
+# file whole; SIGTERM removes the unfinished file and ends with 143.
+cp "$song" "$tmp/song.txt"
+ln -s song.txt "$tmp/song-link.wav"
+expect_status 2 render "$tmp/song.txt" "$tmp/song.txt" --seconds 1
+expect_status 2 render "$tmp/song.txt" "$tmp/song-link.wav" --seconds 1
+grep -q 'is the song itself' "$tmp/err" || fail "output over the song: $(cat "$tmp/err")"
+cmp -s "$song" "$tmp/song.txt" || fail "the song was overwritten"
+echo old >"$tmp/real.wav"
+ln -s real.wav "$tmp/link.wav"
+expect_status 0 render "$song" "$tmp/link.wav" --seconds 0.5 --seed 7
+[ -L "$tmp/link.wav" ] && [ "$(head -c 4 "$tmp/real.wav")" = RIFF ] || fail "the link's target was not written"
+mkfifo "$tmp/out.fifo"
+cat "$tmp/out.fifo" >"$tmp/from-fifo.wav" &
+expect_status 0 render "$song" "$tmp/out.fifo" --seconds 0.5 --seed 7
+wait
+[ -p "$tmp/out.fifo" ] || fail "the FIFO was replaced"
+cmp -s "$tmp/from-fifo.wav" "$tmp/real.wav" || fail "the WAV through a FIFO differs from the file"
+(umask 077 && "$tool" render "$song" "$tmp/private.wav" --seconds 0.1) || fail "render under umask 077"
+[ "$(stat -c %a "$tmp/private.wav")" = 600 ] || fail "mode $(stat -c %a "$tmp/private.wav") under umask 077"
+(trap '' XFSZ && ulimit -f 16 && "$tool" render "$song" "$tmp/real.wav" --seconds 2) >"$tmp/out" 2>"$tmp/err"
+[ $? = 1 ] || fail "a render past the size limit did not fail"
+grep -qF "cannot write $tmp/real.wav: File too large" "$tmp/err" || fail "no reason: $(cat "$tmp/err")"
+[ "$(stat -c %s "$tmp/real.wav")" = $((44 + 22050 * 4)) ] || fail "the old WAV was damaged"
+"$tool" render "$song" "$tmp/long.wav" --seconds 20000 2>"$tmp/err" &
+render=$!
+for _ in $(seq 200); do
+    ls "$tmp" | grep -q 'long.wav.partial-' && break
+    sleep 0.05
+done
+kill -TERM $render
+wait $render
+status=$?
+[ "$status" = 143 ] || fail "SIGTERM: status $status, not 143"
+[ -z "$(ls "$tmp" | grep long)" ] || fail "SIGTERM left: $(ls "$tmp" | grep long)"
+[ -z "$(ls "$tmp" | grep partial)" ] || fail "partial files left: $(ls "$tmp" | grep partial)"
 echo ok

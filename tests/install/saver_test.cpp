@@ -77,12 +77,26 @@ TEST(SaverInput, OnlyTheQuitRequestEndsTheHack)
     EXPECT_EQ(saver_input_of(&event), LOOP_INPUT_OTHER);
 }
 
-TEST(InstalledData, ShareTobunaBesideTheBinFolder)
+TEST(InstalledData, ShareTobunaBesideTheBinFolderShareGamesBesideGames)
 {
-    EXPECT_EQ(installed_data_home("/usr/bin/tobuna"), "/usr/bin/../share/tobuna");
-    EXPECT_EQ(installed_data_home("/opt/t/bin/tobuna"), "/opt/t/bin/../share/tobuna");
-    EXPECT_EQ(installed_data_home("/tobuna"), "/../share/tobuna");
-    EXPECT_EQ(installed_data_home("tobuna"), "");
+    struct HomeCase {
+        const char *exe;
+        const char *home;
+    };
+    const HomeCase cases[] = {
+        {"/usr/bin/tobuna", "/usr/bin/../share/tobuna"},
+        {"/opt/t/bin/tobuna", "/opt/t/bin/../share/tobuna"},
+        {"/usr/games/tobuna", "/usr/games/../share/games/tobuna"},
+        {"/opt/t/games/tobuna", "/opt/t/games/../share/games/tobuna"},
+        {"games/tobuna", "games/../share/games/tobuna"},
+        // Only a folder named games exactly: not one that ends so.
+        {"/opt/minigames/tobuna", "/opt/minigames/../share/tobuna"},
+        {"/usr/games/x/tobuna", "/usr/games/x/../share/tobuna"},
+        {"/tobuna", "/../share/tobuna"},
+        {"tobuna", ""},
+    };
+    for (const HomeCase &c : cases)
+        EXPECT_EQ(installed_data_home(c.exe), c.home) << c.exe;
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ stop_hack() {
     kill -TERM "$hack"
     wait_exit "$hack" 10 || fail "still running 1 s after SIGTERM"
     [ "$status" = 0 ] || fail "status $status after SIGTERM"
-    # SDL's disk driver announces itself; anything else is the hack's.
-    grep -v -e 'disk i/o audio driver' -e 'Writing to file' "$tmp/err" >"$tmp/err.own"
+    # SDL's disk driver announces itself (in SDL 2's words, or in those of the
+    # classic SDL 1.2 that the package may also run on); anything else is the
+    # hack's.
+    grep -v -e 'disk i/o audio driver' -e 'SDL disk writer audio driver' -e 'Writing to file' "$tmp/err" >"$tmp/err.own"
     [ -s "$tmp/err.own" ] && fail "output on standard error"
     [ -s "$tmp/out" ] && fail "output on standard output: $(head -c 200 "$tmp/out")"
     return 0

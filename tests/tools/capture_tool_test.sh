@@ -45,6 +45,19 @@ draws.nothing     --no-video --mp4 x.mp4
 even.width        --mp4 x.mp4 --size 641x480
 unknown.option    --trace x --loud 1
 needs.a.value     --trace
+not.the.option    --wav --trace t.jsonl
+same.file         --wav x --mp4 x
+same.file         --wav x --trace ./x
+same.file         --trace x --png x
+show.s.own        --trace data/hiiri.txt
+show.s.own        --wav ./data/kube.dump
+at.or.before      --start 10 --click-at 5 --trace x
+at.or.before      --start 10 --click-at 10 --trace x
+before.--start    --escape-at 2 --start 100 --trace x
+holds.no.frame    --duration 1e-9 --trace x
+holds.no.frame    --fps 1 --start 0.5 --duration 0.4 --trace x
+default.--duration --start 604800 --trace x
+reach.past        --start 600000 --duration 4801 --trace x
 CASES
 
 # Failures: status 1 with the cause, nothing left that was not there.
@@ -61,6 +74,77 @@ grep -q 'data/ in the working folder' "$tmp/err" || fail "no word of the data fo
 expect_status 1 --png "$tmp/old.wav" --seed 1 --duration 1 --quiet --size 64x48
 grep -q 'not a folder' "$tmp/err" || fail "a file as the PNG folder: $(cat "$tmp/err")"
 [ -z "$(ls "$tmp" | grep partial)" ] || fail "partial files left behind"
+
+# A section the show ends before: status 1, nothing written.
+expect_status 1 --escape-at 0 --trace "$tmp/e.jsonl" --wav "$tmp/e.wav" --quiet
+grep -q 'the show ended at 0.000 s, before the section' "$tmp/err" || fail "escape at 0: $(cat "$tmp/err")"
+[ ! -e "$tmp/e.jsonl" ] && [ ! -e "$tmp/e.wav" ] || fail "an empty section wrote files"
+
+# A PNG folder that holds frames is not written into without --overwrite.
+mkdir "$tmp/frames"
+echo old >"$tmp/frames/frame_000001.png"
+expect_status 1 --png "$tmp/frames" --seed 1 --duration 0.05 --size 32x24 --quiet
+grep -q "holds frames already (frame_000001.png).*--overwrite" "$tmp/err" || fail "frames kept: $(cat "$tmp/err")"
+[ "$(cat "$tmp/frames/frame_000001.png")" = old ] || fail "a frame was overwritten"
+expect_status 0 --png "$tmp/frames" --seed 1 --duration 0.05 --size 32x24 --quiet --overwrite
+[ "$(head -c 4 "$tmp/frames/frame_000001.png" | tail -c 3)" = PNG ] || fail "--overwrite kept the old frame"
+
+# Where the outputs go: a link's target is written and the link stays; a
+# FIFO and standard output are written through, not replaced; the files get
+# the mode the umask gives.
+echo old >"$tmp/real.wav"
+ln -s real.wav "$tmp/link.wav"
+mkfifo "$tmp/fifo.wav" "$tmp/fifo.mp4"
+cat "$tmp/fifo.wav" >"$tmp/from-fifo.wav" &
+cat "$tmp/fifo.mp4" >"$tmp/from-fifo.mp4" &
+expect_status 0 --seed 2 --duration 0.5 --fps 24 --size 64x48 --wav "$tmp/link.wav" --quiet
+[ -L "$tmp/link.wav" ] && [ "$(head -c 4 "$tmp/real.wav")" = RIFF ] || fail "the link's target was not written"
+(umask 027 && "$tool" --seed 2 --duration 0.5 --fps 24 --size 64x48 --wav "$tmp/fifo.wav" \
+    --mp4 "$tmp/fifo.mp4" --trace /dev/stdout --quiet >"$tmp/from-stdout.jsonl" 2>"$tmp/err") \
+    || fail "writing through: $(cat "$tmp/err")"
+wait
+[ -p "$tmp/fifo.wav" ] && [ -p "$tmp/fifo.mp4" ] || fail "a FIFO was replaced"
+cmp -s "$tmp/from-fifo.wav" "$tmp/real.wav" || fail "the WAV through a FIFO differs from the file"
+[ "$(wc -l <"$tmp/from-stdout.jsonl")" = 12 ] || fail "trace on standard output: $(wc -l <"$tmp/from-stdout.jsonl") lines"
+ffprobe -v error -count_frames -show_entries stream=codec_name,nb_read_frames -of csv=p=0 \
+    "$tmp/from-fifo.mp4" >"$tmp/streams" 2>&1
+grep -qx 'h264,12' "$tmp/streams" || fail "the MP4 through a FIFO: $(cat "$tmp/streams")"
+(umask 027 && "$tool" --seed 2 --duration 0.1 --size 64x48 --wav "$tmp/m.wav" --trace "$tmp/m.jsonl" \
+    --mp4 "$tmp/m.mp4" --quiet) || fail "umask run"
+[ "$(stat -c %a "$tmp/m.wav" "$tmp/m.jsonl" "$tmp/m.mp4" | sort -u)" = 640 ] \
+    || fail "modes under umask 027: $(stat -c '%n %a' "$tmp"/m.*)"
+
+# A full disk (here the file-size limit, EFBIG) leaves the old files whole,
+# with the reason.
+echo keep >"$tmp/full.wav"
+(trap '' XFSZ && ulimit -f 64 && "$tool" --seed 2 --duration 2 --wav "$tmp/full.wav" --no-video --quiet) \
+    >"$tmp/out" 2>"$tmp/err"
+[ $? = 1 ] || fail "a write past the size limit did not fail"
+grep -q "cannot write $tmp/full.wav: File too large" "$tmp/err" || fail "no reason: $(cat "$tmp/err")"
+[ "$(cat "$tmp/full.wav")" = keep ] || fail "the old file was damaged"
+(trap '' XFSZ && ulimit -f 1 && "$tool" --seed 2 --duration 0.1 --size 640x480 --png "$tmp/full-frames" --quiet) \
+    >"$tmp/out" 2>"$tmp/err"
+[ $? = 1 ] || fail "a frame past the size limit did not fail"
+grep -q "cannot write $tmp/full-frames/frame_000000.png: File too large" "$tmp/err" || fail "no reason: $(cat "$tmp/err")"
+[ ! -e "$tmp/full-frames" ] || fail "a failed frame left: $(ls "$tmp/full-frames")"
+
+# SIGINT, SIGTERM and SIGHUP stop the capture at the next frame: what it was
+# writing is removed and the status is 128 + the signal.
+for signal in INT TERM HUP; do
+    "$tool" --seed 3 --no-video --duration 86400 --wav "$tmp/stopped.wav" --trace "$tmp/stopped.jsonl" \
+        --quiet 2>"$tmp/err" &
+    capture=$!
+    for _ in $(seq 200); do
+        ls "$tmp" | grep -q 'stopped.jsonl.partial-' && break
+        sleep 0.05
+    done
+    kill -s $signal $capture
+    wait $capture
+    status=$?
+    want=$((128 + $(kill -l $signal)))
+    [ "$status" = $want ] || fail "SIG$signal: status $status, not $want"
+    [ -z "$(ls "$tmp" | grep -e partial -e stopped)" ] || fail "SIG$signal left: $(ls "$tmp" | grep -e partial -e stopped)"
+done
 
 # Two processes, one seed: the same bytes.
 for run in a b; do

@@ -23,13 +23,16 @@ capture_msaa=() model_msaa=()
 "$model" --help | grep -q -- --msaa && model_msaa=(--msaa 1)
 
 # Two seeds: the title and the first main-scene minute at 2 frames a second,
-# and one section deeper in the show at 4.
+# and one section deeper in the show at 4, begun a frame early: its first
+# frame, which older versions drew without the display lists and matrices
+# of the frames before it, is left out.
 for seed in 3 7; do
     "$capture" --quiet --seed $seed --fps 2 --duration 60 --size 800x600 "${capture_msaa[@]}" \
         --png "$tmp/c$seed" || fail "capture of seed $seed"
 done
-"$capture" --quiet --seed 7 --fps 4 --start 150 --duration 10 --size 800x600 "${capture_msaa[@]}" \
-    --png "$tmp/c7_150" || fail "capture of seed 7 from 150 s"
+"$capture" --quiet --seed 7 --fps 4 --start 149.75 --duration 10.25 --size 800x600 \
+    "${capture_msaa[@]}" --png "$tmp/c7_150" || fail "capture of seed 7 from 150 s"
+rm "$tmp/c7_150/frame_000000.png"
 for flags in 0 1 3 255; do
     "$model" title "$tmp/t_$flags.png" --time $((6000 + 1500 * flags % 24000)) --flags $flags \
         --size 800x600 "${model_msaa[@]}" >/dev/null || fail "title with flags $flags"

@@ -17,6 +17,8 @@ model_fixtures.py KIND OUT [ARG...]:
   stl OUT.stl                  a binary STL octahedron, facet normals
   dump-gltf IN.dump OUT.gltf   a dump model exported as glTF: a node per
                                object, a primitive per group, its materials
+  damaged DIR                  files damaged as the importer library's users
+                               have met them (see damaged() for the list)
 """
 import base64
 import json
@@ -293,7 +295,89 @@ def dump_gltf(dump_path, path):
     save_gltf(path, *gltf_document(nodes, meshes, gltf_materials, chunks.list))
 
 
+def collada(path, geometry_url="#tri", float_count="9", accessor="", nodes=None,
+            library_nodes=""):
+    """A Collada triangle, its parts replaceable with damaged ones."""
+    nodes = nodes or '<node id="n" name="tri"><instance_geometry url="%s"/></node>' % geometry_url
+    with open(path, "w") as out:
+        out.write("""<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+<library_geometries><geometry id="tri" name="tri"><mesh>
+<source id="p"><float_array id="pa" count="%s">0 0 0 1 0 0 0 1 0</float_array>
+<technique_common><accessor source="#pa" count="3" stride="3"%s><param name="X" type="float"/>
+<param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+<vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/><p>0 1 2</p></triangles>
+</mesh></geometry></library_geometries>
+%s
+<library_visual_scenes><visual_scene id="s">%s</visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#s"/></scene>
+</COLLADA>
+""" % (float_count, accessor, library_nodes, nodes))
+
+
+def damaged(folder):
+    """Each file named for its damage."""
+    def at(name):
+        return folder + "/" + name
+    ply(at("octa.ply"))
+    text = open(at("octa.ply")).read()
+    body = text.index("end_header") + len("end_header\n")
+    open(at("cut-in-header.ply"), "w").write(text[:body - 20])
+    open(at("cut-after-header.ply"), "w").write(text[:body + 10])
+    faces = text.replace("element face 8", "element face 100")
+    open(at("100-faces-2-given.ply"), "w").write(faces[:faces.index("3 ") + 12])
+    facets = "".join(" facet normal 0 0 1\n  outer loop\n" +
+                     "".join("   vertex %g %g %g\n" % OCTA[i] for i in f) +
+                     "  endloop\n endfacet\n" for f in OCTA_FACES)
+    stl_text = "solid octa\n" + facets + "endsolid octa\n"
+    open(at("text.stl"), "w").write(stl_text)
+    open(at("cut.stl"), "w").write(stl_text[:stl_text.index(" facet", 400)])
+    open(at("brackets.gltf"), "w").write("[" * 200000)
+    open(at("empty.gltf"), "w").close()
+    open(at("broken.gltf"), "w").write('{"asset": {"version": "2.0"}, "nodes": [')
+    gltf(at("two.gltf"))
+    gltf(at("two.glb"))
+    doc = json.load(open(at("two.gltf")))
+
+    def variant(name, **changes):
+        copy = json.loads(json.dumps(doc))
+        copy.update(changes)
+        json.dump(copy, open(at(name), "w"))
+    box = dict(doc["meshes"][0], name="m")
+    variant("pivot-node.gltf", nodes=[{"name": "pivot_cube", "mesh": 0}], scenes=[{"nodes": [0]}],
+            meshes=[box])
+    variant("scale-0.gltf", nodes=[{"name": "flat", "mesh": 0, "scale": [0, 0, 0]}],
+            scenes=[{"nodes": [0]}])
+    chain = [{"name": "n%d" % i, "children": [i + 1]} for i in range(7000)]
+    variant("nested-7000.gltf", nodes=chain + [{"name": "leaf", "mesh": 0}], scenes=[{"nodes": [0]}])
+    shared = [{"name": "d%d" % i, "children": [i + 1, i + 1]} for i in range(35)]
+    variant("shared-35.gltf", nodes=shared + [{"name": "leaf", "mesh": 0}],
+            scenes=[{"nodes": [0]}])
+    meshes = json.loads(json.dumps(doc["meshes"]))
+    meshes[0]["primitives"][0]["attributes"]["POSITION"] = 1
+    variant("position-is-index.gltf", meshes=meshes)
+    buffers = [{"byteLength": doc["buffers"][0]["byteLength"], "uri": "fifo.bin"}]
+    variant("buffer-fifo.gltf", buffers=buffers)
+    nodes = json.loads(json.dumps(doc["nodes"]))
+    nodes[0]["name"] = "\u00e9" * 600           # 1200 bytes, cut at 999
+    variant("long-name.gltf", nodes=nodes)
+    glb = bytearray(open(at("two.glb"), "rb").read())
+    glb[12:16] = struct.pack("<I", 0xFFFFFFFF)   # a JSON chunk of 4 GiB
+    open(at("json-4gib.glb"), "wb").write(bytes(glb))
+    collada(at("missing-geometry.dae"), geometry_url="#nothere")
+    collada(at("float-count-minus-1.dae"), float_count="-1")
+    collada(at("huge-offset.dae"), accessor=' offset="4000000000"')
+    collada(at("node-cycle.dae"), nodes='<node id="top"><instance_node url="#a"/></node>',
+            library_nodes='<library_nodes><node id="a"><instance_geometry url="#tri"/>'
+                          '<instance_node url="#b"/></node><node id="b"><instance_node url="#a"/>'
+                          '</node></library_nodes>')
+    deep = "".join('<node id="d%d">' % i for i in range(20000))
+    collada(at("nested-20000.dae"), nodes=deep + '<instance_geometry url="#tri"/>' + "</node>" * 20000)
+
+
 if __name__ == "__main__":
     kind, args = sys.argv[1], sys.argv[2:]
     {"scan": scan, "cube": cube, "parts": parts, "gltf": gltf, "ply": ply, "stl": stl,
-     "dump-gltf": dump_gltf}[kind](*args)
+     "dump-gltf": dump_gltf, "damaged": damaged}[kind](*args)

@@ -386,6 +386,117 @@ python3 -c 'import sys; a = eval(sys.argv[1]); b = eval(sys.argv[2]); sys.exit(l
 expect 0 "$tool" check-show show/data
 [ ! -s out ] || fail "check-show finds the glTF mouse lacking: $(cat out)"
 
+# Outputs as every tool writes them. One that is an input (the model, a
+# material library it names, through a link too) is refused with status 2
+# and the input stays.
+printf 'newmtl red\nKd 1 0 0\n' >lib.mtl
+printf 'mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n' >lib.obj
+ln -sf two.glb glb-link.dump
+for args in "convert cube.obj cube.obj" "convert two.glb two.glb" "convert two.glb glb-link.dump" \
+            "render two.glb two.glb" "convert lib.obj lib.mtl" "render lib.obj ./lib.mtl"; do
+    set -- $args
+    cp "$3" before
+    expect 2 "$tool" "$@"
+    grep -q "is the input file" err || fail "$args: $(cat err)"
+    cmp -s before "$3" || fail "$args changed its input"
+done
+(cd "$src" && "$tool" title data/hiiri.dump --time 0) >out 2>err
+[ $? = 2 ] && grep -q 'is the input file data/hiiri.dump' err || fail "title over the mouse: $(cat err)"
+# A link's target is written; a FIFO is written through with the bytes a
+# file gets; new files get the mode the umask gives.
+ln -sf cube-real.dump cube-link.dump
+expect 0 "$tool" convert cube.obj cube-link.dump
+[ -L cube-link.dump ] && [ -s cube-real.dump ] || fail "the link's target was not written"
+mkfifo out.fifo
+cat out.fifo >from-fifo.dump &
+expect 0 "$tool" convert cube.obj out.fifo
+wait
+[ -p out.fifo ] && cmp -s from-fifo.dump cube-real.dump || fail "the dump through a FIFO"
+rm -f private.dump private.png
+(umask 077 && "$tool" convert cube.obj private.dump && "$tool" render cube.obj private.png --size 32x32) \
+    || fail "umask 077 outputs"
+[ "$(stat -c %a private.dump private.png | sort -u)" = 600 ] || fail "modes under umask 077: $(stat -c '%n %a' private.*)"
+# A full disk (the file-size limit here): the reason, and the old file whole.
+echo old >full.dump
+echo old >full.png
+(trap '' XFSZ && ulimit -f 64 && "$tool" convert scan.obj full.dump) >out 2>err
+[ $? = 1 ] && grep -qx 'full.dump: cannot write: File too large' err || fail "convert past the size limit: $(cat err)"
+(trap '' XFSZ && ulimit -f 1 && "$tool" render scan.obj full.png --size 400x400) >out 2>err
+[ $? = 1 ] && grep -qx 'full.png: cannot write the picture: File too large' err || fail "render past the size limit: $(cat err)"
+[ "$(cat full.dump full.png)" = "$(printf 'old\nold')" ] || fail "a failed write damaged the old file"
+[ -z "$(ls | grep partial)" ] || fail "partial files left: $(ls | grep partial)"
+
+# Damaged files as the Open Asset Import Library's users meet them. The
+# import runs in a child process within limits: a crash, an endless loop or
+# a run on memory ends in one line naming the file and format, status 1 and
+# nothing written; what the tool can check before or after the import it
+# names. Files that are not regular files are refused at once.
+mkdir damaged
+python3 "$fixtures" damaged damaged || fail "damaged fixtures"
+mkfifo damaged/fifo.bin damaged/fifo.gltf damaged/fifo.glb damaged/fifo.ply damaged/fifo.obj
+ln -s /dev/zero damaged/zero.gltf
+ln -s /dev/zero damaged/zero.obj
+while IFS='|' read -r file message; do
+    rm -f out.dump
+    timeout 120 "$tool" convert "damaged/$file" out.dump --import-memory 512 >out 2>err
+    status=$?
+    [ "$status" = 1 ] || fail "$file: status $status, not 1 ($(cat err))"
+    grep -qE "^damaged/$file: $message" err || fail "$file: $(cat err)"
+    [ ! -e out.dump ] || fail "$file: a refused model was written"
+done <<'EOF_CASES'
+cut-in-header.ply|cannot be read as PLY: its header has no end_header line
+cut-after-header.ply|cannot be read as PLY: its header declares 6 vertex and 8 face elements \(14 lines\), and 2 follow it: the file is cut short
+100-faces-2-given.ply|cannot be read as PLY: its header declares 6 vertex and 100 face elements \(106 lines\), and 8 follow it
+cut.stl|cannot be read as STL: the file ends before its endsolid line: it is cut short
+brackets.gltf|the glTF 2.0 importer crashed \(SIG[A-Z]+\) reading it: the file is damaged or a variant it cannot read
+float-count-minus-1.dae|the Collada importer crashed \(SIG[A-Z]+\) reading it
+huge-offset.dae|the Collada importer crashed \(SIG[A-Z]+\) reading it
+node-cycle.dae|the Collada importer crashed \(SIG[A-Z]+\) reading it
+nested-20000.dae|the Collada importer crashed \(SIG[A-Z]+\) reading it
+shared-35.gltf|the glTF 2.0 importer needed more than 512 MiB of memory reading it and was stopped
+json-4gib.glb|(cannot be read as glTF 2.0 \(binary\): the importer finds no glTF 2.0 \(binary\) in it|the glTF 2.0 \(binary\) importer needed more than 512 MiB)
+empty.gltf|cannot be read as glTF 2.0: the file is empty$
+broken.gltf|cannot be read as glTF 2.0: the importer finds no glTF 2.0 in it
+buffer-fifo.gltf|cannot be read as glTF 2.0: it needs damaged/fifo.bin: not a regular file$
+missing-geometry.dae|its vertices \(1\) all lie at one point \(0, 0, 0\)
+scale-0.gltf|its vertices \(8\) all lie at one point \(0, 0, 0\)
+fifo.gltf|cannot open: not a regular file$
+fifo.glb|cannot open: not a regular file$
+fifo.ply|cannot open: not a regular file$
+fifo.obj|not a regular file$
+zero.gltf|cannot open: not a regular file$
+zero.obj|not a regular file$
+EOF_CASES
+expect 1 "$tool" convert damaged/two.gltf out.dump --scale 1e-30
+grep -q 'two.gltf: --scale 1e-30 leaves the model 4e-30 units across' err || fail "--scale 1e-30: $(cat err)"
+# A glTF node tree 7000 deep is walked; a node keeps its name, so a
+# "pivot_" node of a file of one node is a pivot.
+expect 0 "$tool" info --json damaged/nested-7000.gltf
+[ "$(field '[o["name"] for o in d["objects"]]')" = "['leaf']" ] || fail "nested glTF: $(cat out err)"
+expect 0 "$tool" info --json damaged/pivot-node.gltf
+[ "$(field '[(o["name"], o["kind"]) for o in d["objects"]]')" = "[('pivot_cube', 'pivot')]" ] \
+    || fail "pivot node: $(cat out)"
+# A name over 999 bytes is cut between characters; the JSON stays valid.
+expect 0 "$tool" info --json damaged/long-name.gltf
+[ "$(field 'sorted(len(o["name"].encode()) for o in d["objects"])')" = "[5, 998]" ] \
+    || fail "long name: $(cat out err)"
+# Faces the library made without an area are counted in a note.
+expect 0 "$tool" convert damaged/position-is-index.gltf out.dump
+grep -q 'note: 12 of its 20 faces have no area' err || fail "faces without area: $(cat err)"
+# A stop signal during an import ends the import's process too: 128 + 2.
+"$tool" convert damaged/shared-35.gltf out.dump --import-memory 16384 >out 2>err &
+converter=$!
+for _ in $(seq 200); do
+    [ -n "$(pgrep -P $converter)" ] && break
+    sleep 0.05
+done
+importer=$(pgrep -P $converter)
+kill -INT $converter
+wait $converter
+status=$?
+[ "$status" = 130 ] || fail "SIGINT during an import: status $status"
+[ -n "$importer" ] && kill -0 "$importer" 2>/dev/null && fail "the import's process outlived the tool"
+
 # Bad model options: status 2 and the reason.
 while IFS='|' read -r bad reason; do
     # shellcheck disable=SC2086
@@ -400,6 +511,8 @@ done <<'EOF_CASES'
 --scale 0|--scale takes a factor above 0
 --scale -1|--scale takes a factor above 0
 --max-faces|--max-faces needs a value
+--import-seconds 0|--import-seconds takes whole seconds 1 to 86400
+--import-memory 10|--import-memory takes MiB 64 to 1048576
 --bogus|unknown option for convert
 EOF_CASES
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Makes the context current with a width x height colour and depth buffer
@@ -25,6 +26,9 @@ std::vector<uint8_t> offscreen_read_rgb();
 // Releases the context.
 void offscreen_close();
 
-// Writes RGB rows (from the top) as a PNG file: 0, or -1. zlib_level is
-// zlib's compression level, 0..9, or -1 for its default.
-int png_write_rgb(const char *path, int width, int height, const uint8_t *rgb, int zlib_level = -1);
+// Writes RGB rows (from the top) as a PNG file, under a temporary name until
+// it is whole: 0, or -1 with the reason in *why (when given) and any file of
+// that name as it was. zlib_level is zlib's compression level, 0..9, or -1
+// for its default.
+int png_write_rgb(const char *path, int width, int height, const uint8_t *rgb, int zlib_level = -1,
+                  std::string *why = nullptr);

@@ -1,38 +1,39 @@
-// PNG files of rendered frames, through libpng.
+// PNG files of rendered frames, through libpng, written as every output of
+// the tools is: under a temporary name, renamed over the file when whole.
 #include "offscreen.h"
+#include "safe_output.h"
 
 #include <cstdio>
-#include <memory>
 #include <png.h>
 #include <zlib.h>
 
 namespace {
 
-struct FileCloser {
-    void operator()(FILE *f) const
-    {
-        fclose(f);
-    }
-};
-
-}  // namespace
-
-int png_write_rgb(const char *path, int width, int height, const uint8_t *rgb, int zlib_level)
+// libpng's errors end the write; the file's own error, if any, is the reason.
+void on_png_error(png_structp png, png_const_charp message)
 {
-    std::unique_ptr<FILE, FileCloser> file(fopen(path, "wb"));
-    if (!file)
-        return -1;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    *static_cast<std::string *>(png_get_error_ptr(png)) = message;
+    png_longjmp(png, 1);
+}
+
+// Encodes the picture into an open file: true, or false with libpng's
+// message in *message.
+bool encode_png(FILE *file, int width, int height, const uint8_t *rgb, int zlib_level,
+                std::string *message)
+{
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, message, on_png_error, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         png_destroy_write_struct(&png, nullptr);
-        return -1;
+        *message = "no memory for the picture";
+        return false;
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        return -1;
+        return false;
     }
-    png_init_io(png, file.get());
+    png_init_io(png, file);
     png_set_compression_level(png, zlib_level);
     if (zlib_level >= 0 && zlib_level <= 1) {
         // Fast: rendered frames are runs of flat colour, which run-length
@@ -48,5 +49,29 @@ int png_write_rgb(const char *path, int width, int height, const uint8_t *rgb, i
         png_write_row(png, rgb + (size_t)y * width * 3);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    return fclose(file.release()) == 0 ? 0 : -1;
+    return true;
+}
+
+}  // namespace
+
+int png_write_rgb(const char *path, int width, int height, const uint8_t *rgb, int zlib_level,
+                  std::string *why)
+{
+    std::string reason;
+    std::string &error = why ? *why : reason;
+    SafeOutput out;
+    if (!output_open(&out, path)) {
+        error = out.error;
+        return -1;
+    }
+    std::string message;
+    if (!encode_png(out.file, width, height, rgb, zlib_level, &message)) {
+        error = out.write_errno ? output_write_error(&out) : message;
+        return -1;  // abandoned as out goes
+    }
+    if (!output_commit(&out)) {
+        error = out.error;
+        return -1;
+    }
+    return 0;
 }

@@ -2,12 +2,14 @@
 // a virtual clock instead of the wall clock, into a WAV file, a PNG sequence,
 // an MP4 file and a trace of what the director decided, frame by frame.
 //
-// Video frame k is shown at k / fps seconds; before it is run the mixer has
-// mixed floor(k * 44100 / fps) frames in all, so the song position, and with
-// it every act and scene event, falls as it would in real time, and picture
-// and sound agree to the sample. Below 9 frames a second the show also runs
-// undrawn frames between the video's (2 a video frame at 8 fps, 9 at 1 fps),
-// so that the director, which acts on the steps it sees, sees every step.
+// Video frame k is shown at k / fps seconds, on the show's virtual clock
+// (shell/show_clock.h): before it is run the mixer has mixed floor(k *
+// 44100 / fps) frames in all, so the song position, and with it every act
+// and scene event, falls as it would in real time, and picture and sound
+// agree to the sample. Below 9 frames a second (for the show's song) the
+// show also runs undrawn frames between the video's (one between two video
+// frames at 8 fps, eight at 1 fps), so that the director, which acts on the
+// steps it sees, sees every step.
 #pragma once
 
 #include "synth/synth.h"
@@ -39,6 +41,7 @@ struct CaptureOptions {
     double click_at = -1.0;       // a mouse click at this time; negative: never
     bool no_video = false;        // simulate and mix without drawing
     bool quiet = false;           // no progress line
+    bool overwrite = false;       // frames already in the PNG folder may be replaced
 };
 
 // What a capture saw, for its summary.
@@ -55,18 +58,28 @@ struct CaptureStats {
     long peak_memory_kib = 0;  // the process's peak resident size
 };
 
-// Reads the command line (argv[0] is the program): TOOL_OK, or
-// TOOL_USAGE with the reason in *why. --help sets *help.
+// Reads the command line (argv[0] is the program): TOOL_OK, or TOOL_USAGE
+// with the reason in *why. --help sets *help. A section that holds no
+// frame, outputs that name one file twice or one of the show's files in
+// data/, and an option given as an option's value are refused.
 int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, bool *help,
                        std::string *why);
 // The usage text printed by --help and after a usage error.
 extern const char capture_usage_text[];
 
 // Runs one capture from the show's start-up to its end: TOOL_OK, or
-// TOOL_FAILED after a message on standard error. Outputs appear under
-// their names only when the capture succeeds; a failed one removes the
-// files it was writing and leaves every file it did not create alone.
+// TOOL_FAILED after a message on standard error, or after a stop signal
+// (stop_signal.h) 128 + its number. Outputs appear under their names only
+// when the capture succeeds; a failed or stopped one removes the files it
+// was writing and leaves every file it did not create alone. A device, a
+// FIFO or a pipe is written through.
 int capture_run(const CaptureOptions &o, CaptureStats *stats);
+
+// The audio frame nearest to a time in seconds.
+int64_t capture_sample_of_seconds(double seconds);
+// The first video frame shown at or after an audio frame, at fps frames a
+// second.
+int64_t capture_video_frame_at(int64_t sample, int fps);
 
 // The one-line summary of a finished capture.
 std::string capture_summary(const CaptureStats &s);

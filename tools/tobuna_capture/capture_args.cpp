@@ -1,24 +1,29 @@
 // The capture tool's command line.
 #include "capture.h"
+#include "safe_output.h"
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 const char capture_usage_text[] =
     "usage: tobuna-capture [--wav OUT.wav] [--png DIR] [--mp4 OUT.mp4] [--trace OUT.jsonl]\n"
     "                      [--fps F] [--size WxH] [--msaa N] [--seed N] [--crf N]\n"
     "                      [--preset NAME]\n"
     "                      [--start S] [--duration S] [--escape-at S] [--click-at S]\n"
-    "                      [--no-video] [--quiet]\n"
+    "                      [--no-video] [--quiet] [--overwrite]\n"
     "\n"
     "Runs the show on a virtual clock, from the models and song in ./data, and\n"
     "writes what it shows and plays; times are seconds of show time.\n"
     "\n"
     "--wav OUT.wav      the sound, 16-bit stereo 44100 Hz, exactly the mixed frames\n"
-    "--png DIR          one PNG per video frame, DIR/frame_000000.png on\n"
+    "--png DIR          one PNG per video frame, DIR/frame_000000.png on; a folder\n"
+    "                   that holds frames already is refused without --overwrite\n"
     "--mp4 OUT.mp4      H.264 (yuv420p) video and AAC sound; --crf N is its quality,\n"
     "                   0..51 (default 18), --preset x264's speed (default veryfast)\n"
     "--trace OUT.jsonl  one JSON object per video frame: what the director read and\n"
@@ -39,9 +44,11 @@ const char capture_usage_text[] =
     "--click-at S       clicks at S: the show ends at once\n"
     "--no-video         runs and mixes without drawing (no --png or --mp4)\n"
     "--quiet            no progress line on standard error\n"
+    "--overwrite        replaces the frames a --png folder already holds\n"
     "\n"
     "At least one of --wav, --png, --mp4 and --trace is needed, except with --no-video.\n"
-    "exit status: 0 done, 1 failure, 2 wrong usage\n";
+    "exit status: 0 done, 1 failure, 2 wrong usage, 128 + N stopped by signal N\n"
+    "(SIGINT, SIGTERM, SIGHUP), what was not finished removed\n";
 
 // A whole number lo..hi, the whole text.
 static bool parse_long(const char *text, long lo, long hi, long *out)
@@ -86,6 +93,78 @@ static bool parse_size(const char *text, int *width, int *height)
 // and milliseconds stay far inside their types.
 constexpr double longest_seconds = 7 * 86400.0;
 
+// The files of the show in data/, which no output may replace.
+constexpr const char *show_data_files[] = {
+    "data/hiiri.dump",   "data/jalkapallo2.dump", "data/rantapallo.dump", "data/keilapallo.dump",
+    "data/tennari.dump", "data/kube.dump",        "data/fontti.dump",     "data/hiiri.txt"};
+
+// The section's times against each other and the frame rate: TOOL_OK,
+// or TOOL_USAGE with the reason.
+static int check_section(const CaptureOptions *o, std::string *why)
+{
+    bool open_ended = !o->duration_given && (o->escape_at >= 0.0 || o->click_at >= 0.0);
+    if (!open_ended && o->start + o->duration > longest_seconds) {
+        *why = o->duration_given ? "--start and --duration reach past 604800 seconds"
+                                 : "--start and the default --duration of 60 s reach past 604800 "
+                                   "seconds";
+        return TOOL_USAGE;
+    }
+    if (o->click_at >= 0.0 && o->click_at <= o->start) {
+        *why = "--click-at ends the show at or before --start: the section would hold nothing";
+        return TOOL_USAGE;
+    }
+    if (o->escape_at >= 0.0 && o->escape_at < o->start) {
+        *why = "--escape-at ends the show before --start: the section would hold nothing";
+        return TOOL_USAGE;
+    }
+    if (!open_ended) {
+        int64_t first = capture_video_frame_at(capture_sample_of_seconds(o->start), o->fps);
+        int64_t end =
+            capture_video_frame_at(capture_sample_of_seconds(o->start + o->duration), o->fps);
+        if (first >= end) {
+            char text[160];
+            snprintf(text, sizeof text,
+                     "a section of %g s holds no frame at %d frames a second: give a longer "
+                     "--duration",
+                     o->duration, o->fps);
+            *why = text;
+            return TOOL_USAGE;
+        }
+    }
+    return TOOL_OK;
+}
+
+// The outputs' names against each other and the show's files: TOOL_OK,
+// or TOOL_USAGE with the reason.
+static int check_output_names(const CaptureOptions *o, std::string *why)
+{
+    const std::pair<const char *, const std::string *> outputs[] = {{"--wav", &o->wav_path},
+                                                                    {"--png", &o->png_dir},
+                                                                    {"--mp4", &o->mp4_path},
+                                                                    {"--trace", &o->trace_path}};
+    for (size_t a = 0; a < std::size(outputs); a++) {
+        const std::string &path = *outputs[a].second;
+        if (path.empty())
+            continue;
+        for (size_t b = a + 1; b < std::size(outputs); b++) {
+            if (!outputs[b].second->empty() &&
+                same_file(path.c_str(), outputs[b].second->c_str())) {
+                *why = std::string(outputs[a].first) + " and " + outputs[b].first +
+                       " name the same file, " + path + ": give each output its own";
+                return TOOL_USAGE;
+            }
+        }
+        for (const char *data : show_data_files) {
+            if (same_file(path.c_str(), data)) {
+                *why = std::string(outputs[a].first) + " " + path + " is the show's own " + data +
+                       ": give the output another name";
+                return TOOL_USAGE;
+            }
+        }
+    }
+    return TOOL_OK;
+}
+
 int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, bool *help,
                        std::string *why)
 {
@@ -104,6 +183,10 @@ int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, boo
             o->quiet = true;
             continue;
         }
+        if (option == "--overwrite") {
+            o->overwrite = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             *why = std::string(option) + " needs a value";
             if (option.substr(0, 2) != "--")
@@ -112,6 +195,11 @@ int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, boo
         }
         const char *value = argv[++i];
         long n;
+        if (value[0] == '-' && value[1] == '-' && option.substr(0, 2) == "--") {
+            *why = std::string(option) + " needs a value, not the option " + value +
+                   " (a file of that name is ./" + value + ")";
+            return TOOL_USAGE;
+        }
         if (option == "--wav") {
             o->wav_path = value;
         } else if (option == "--png") {
@@ -187,13 +275,11 @@ int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, boo
         *why = "--mp4 needs an even width and height (its pictures are yuv420p)";
         return TOOL_USAGE;
     }
-    if (o->duration_given && o->start + o->duration > longest_seconds) {
-        *why = "--start and --duration reach past 604800 seconds";
-        return TOOL_USAGE;
-    }
     if (o->duration_given && !(o->duration > 0.0)) {
         *why = "--duration needs more than 0 seconds";
         return TOOL_USAGE;
     }
-    return TOOL_OK;
+    if (check_section(o, why) != TOOL_OK)
+        return TOOL_USAGE;
+    return check_output_names(o, why);
 }

@@ -5,6 +5,8 @@
 #include "capture_local.h"
 #include "mp4_write.h"
 #include "offscreen.h"
+#include "safe_output.h"
+#include "stop_signal.h"
 #include "wav_write.h"
 
 #include "direction/camera.h"
@@ -12,6 +14,7 @@
 #include "direction/director_tables.h"
 #include "gl/gl_view.h"
 #include "shell/shell.h"
+#include "shell/show_clock.h"
 #include "synth/audio.h"
 #include "synth/synth.h"
 #include "world/world.h"
@@ -22,57 +25,74 @@
 #include <cstring>
 #include <ctime>
 #include <algorithm>
+#include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+#include <string_view>
+
 namespace {
 
-// The outputs of a run, written under temporary names beside their own.
+// The outputs of a run, each written under a temporary name beside its own
+// (or through, when it is a device, a FIFO or a pipe).
 struct Outputs {
-    std::string wav_temp, mp4_temp, trace_temp;  // empty: not being written
+    SafeOutput wav_file, trace_file, mp4_file;  // open while they are written
     WavWriter wav;
     Mp4Writer mp4;
-    std::unique_ptr<FILE, FileCloser> trace;
     bool png_dir_made = false;  // the run made the PNG folder
     std::vector<uint8_t> rgb;   // the frame just drawn
 };
 
-// A new empty file beside path, for the output until it is complete.
-bool make_temp(const std::string &path, std::string *temp)
+// The name of a PNG frame in its folder.
+std::string frame_name(int64_t frame)
 {
-    std::string name = path + ".partial-XXXXXX";
-    int fd = mkstemp(name.data());
-    if (fd < 0) {
-        fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", path.c_str(), strerror(errno));
-        return false;
-    }
-    close(fd);
-    *temp = name;
-    return true;
+    char name[32];
+    snprintf(name, sizeof name, "frame_%06lld.png", (long long)frame);
+    return name;
 }
 
-bool open_outputs(const CaptureOptions &o, Outputs *out)
+// The first name in the folder that is a frame's (frame_ and six or more
+// digits, .png); empty when there is none.
+std::string frame_in(const std::string &dir)
+{
+    std::unique_ptr<DIR, int (*)(DIR *)> folder(opendir(dir.c_str()), closedir);
+    if (!folder)
+        return {};
+    std::string first;
+    while (const dirent *entry = readdir(folder.get())) {
+        std::string_view name = entry->d_name;
+        if (name.size() < 16 || name.substr(0, 6) != "frame_" ||
+            name.substr(name.size() - 4) != ".png")
+            continue;
+        std::string_view digits = name.substr(6, name.size() - 10);
+        if (digits.find_first_not_of("0123456789") == std::string_view::npos &&
+            (first.empty() || name < first))
+            first = name;
+    }
+    return first;
+}
+
+bool open_failed(const std::string &path, const SafeOutput &file)
+{
+    fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", path.c_str(), file.error.c_str());
+    return false;
+}
+
+bool open_outputs(const CaptureOptions &o, int64_t expected_frames, Outputs *out)
 {
     if (!o.wav_path.empty()) {
-        if (!make_temp(o.wav_path, &out->wav_temp))
-            return false;
-        if (!wav_open(&out->wav, out->wav_temp.c_str(), CAPTURE_SAMPLE_RATE)) {
+        if (!output_open(&out->wav_file, o.wav_path.c_str()))
+            return open_failed(o.wav_path, out->wav_file);
+        if (!wav_start(&out->wav, out->wav_file.file, CAPTURE_SAMPLE_RATE, expected_frames)) {
             fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", o.wav_path.c_str(),
-                    strerror(errno));
+                    output_write_error(&out->wav_file).c_str());
             return false;
         }
     }
-    if (!o.trace_path.empty()) {
-        if (!make_temp(o.trace_path, &out->trace_temp))
-            return false;
-        out->trace.reset(fopen(out->trace_temp.c_str(), "w"));
-        if (!out->trace) {
-            fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", o.trace_path.c_str(),
-                    strerror(errno));
-            return false;
-        }
-    }
+    if (!o.trace_path.empty() && !output_open(&out->trace_file, o.trace_path.c_str()))
+        return open_failed(o.trace_path, out->trace_file);
     if (!o.png_dir.empty()) {
         struct stat st;
         if (stat(o.png_dir.c_str(), &st) != 0) {
@@ -86,13 +106,19 @@ bool open_outputs(const CaptureOptions &o, Outputs *out)
             fprintf(stderr, "tobuna-capture: %s: not a folder that can be written\n",
                     o.png_dir.c_str());
             return false;
+        } else if (std::string frame = frame_in(o.png_dir); !frame.empty() && !o.overwrite) {
+            fprintf(stderr,
+                    "tobuna-capture: %s holds frames already (%s): give a new or empty folder, "
+                    "or --overwrite to replace them\n",
+                    o.png_dir.c_str(), frame.c_str());
+            return false;
         }
     }
     if (!o.mp4_path.empty()) {
-        if (!make_temp(o.mp4_path, &out->mp4_temp))
-            return false;
-        if (!mp4_open(&out->mp4, out->mp4_temp.c_str(), o.width, o.height, o.fps, o.crf,
-                      o.preset.c_str())) {
+        if (!output_open(&out->mp4_file, o.mp4_path.c_str()))
+            return open_failed(o.mp4_path, out->mp4_file);
+        if (!mp4_open(&out->mp4, out->mp4_file.fd, out->mp4_file.seekable, o.width, o.height, o.fps,
+                      o.crf, o.preset.c_str())) {
             fprintf(stderr, "tobuna-capture: %s: %s\n", o.mp4_path.c_str(), out->mp4.error.c_str());
             return false;
         }
@@ -100,61 +126,54 @@ bool open_outputs(const CaptureOptions &o, Outputs *out)
     return true;
 }
 
-// Finishes every output and gives it its own name: true, or false after a
-// message.
+// Finishes every output and then gives each its own name, so that either
+// all appear or none: true, or false after a message.
 bool finish_outputs(const CaptureOptions &o, Outputs *out)
 {
     bool ok = true;
-    if (!out->wav_temp.empty() && !wav_finish(&out->wav)) {
-        fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", o.wav_path.c_str(),
-                strerror(errno));
-        ok = false;
-    }
-    if (!out->trace_temp.empty()) {
-        FILE *trace = out->trace.release();
-        if (ferror(trace) | fclose(trace)) {
-            fprintf(stderr, "tobuna-capture: cannot write %s\n", o.trace_path.c_str());
+    if (out->wav_file.file) {
+        if (!wav_finish(&out->wav, out->wav_file.seekable)) {
+            fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", o.wav_path.c_str(),
+                    output_write_error(&out->wav_file).c_str());
             ok = false;
+        } else if (!output_finish(&out->wav_file)) {
+            ok = open_failed(o.wav_path, out->wav_file);
         }
     }
-    if (!out->mp4_temp.empty() && !mp4_finish(&out->mp4)) {
-        fprintf(stderr, "tobuna-capture: %s: %s\n", o.mp4_path.c_str(), out->mp4.error.c_str());
-        ok = false;
+    if (ok && out->trace_file.file && !output_finish(&out->trace_file))
+        ok = open_failed(o.trace_path, out->trace_file);
+    if (ok && out->mp4_file.file) {
+        if (!mp4_finish(&out->mp4)) {
+            fprintf(stderr, "tobuna-capture: %s: %s\n", o.mp4_path.c_str(), out->mp4.error.c_str());
+            ok = false;
+        } else if (!output_finish(&out->mp4_file)) {
+            ok = open_failed(o.mp4_path, out->mp4_file);
+        }
     }
     mp4_release(&out->mp4);
     if (!ok)
         return false;
-    const std::pair<std::string *, const std::string *> names[] = {
-        {&out->wav_temp, &o.wav_path},
-        {&out->trace_temp, &o.trace_path},
-        {&out->mp4_temp, &o.mp4_path}};
-    for (auto [temp, path] : names) {
-        if (temp->empty())
-            continue;
-        if (rename(temp->c_str(), path->c_str()) != 0) {
-            fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", path->c_str(),
-                    strerror(errno));
-            return false;
-        }
-        temp->clear();
-    }
+    const std::pair<SafeOutput *, const std::string *> outputs[] = {
+        {&out->wav_file, &o.wav_path},
+        {&out->trace_file, &o.trace_path},
+        {&out->mp4_file, &o.mp4_path}};
+    for (auto [file, path] : outputs)
+        if (!path->empty() && !output_commit(file))
+            return open_failed(*path, *file);
     return true;
 }
 
-// After a failure: the unfinished files go; the PNG folder goes only when the
-// run made it and it holds nothing else.
+// After a failure or a stop: the unfinished files go; the PNG folder goes
+// only when the run made it and it holds nothing else.
 void abandon_outputs(const CaptureOptions &o, Outputs *out)
 {
-    out->wav.file.reset();
-    out->trace.reset();
     mp4_release(&out->mp4);
-    for (const std::string *temp : {&out->wav_temp, &out->trace_temp, &out->mp4_temp})
-        if (!temp->empty())
-            unlink(temp->c_str());
+    output_abandon(&out->wav_file);
+    output_abandon(&out->trace_file);
+    output_abandon(&out->mp4_file);
     if (out->png_dir_made)
         rmdir(o.png_dir.c_str());  // fails, as it should, once frames are in it
 }
-
 // The first value in the World, the camera or the colours that is not
 // finite, described; empty when all are.
 std::string first_non_finite()
@@ -205,70 +224,39 @@ void write_trace(FILE *file, int64_t frame, int ms, int mice, int balls)
             (double)show_world.background[2]);
 }
 
-// A song step lasts 5292 audio frames, 0.12 s: the director sees every step
-// only when the show runs at least this many frames a second.
-constexpr int LEAST_SHOW_FPS = 9;
-
-// The clock: the show runs frame i at i / rate seconds, rate being the
-// video's frame rate times the smallest whole number that makes it at
-// least LEAST_SHOW_FPS, so that below that rate the undrawn frames between
-// two video frames keep the director on every step; video frame k is show
-// frame k * per_video.
-struct Clock {
-    int rate;       // show frames a second
-    int per_video;  // show frames a video frame
-    explicit Clock(int fps)
-        : rate(fps * ((LEAST_SHOW_FPS + fps - 1) / fps)),
-          per_video((LEAST_SHOW_FPS + fps - 1) / fps)
-    {
-    }
-    int64_t sample_of(int64_t i) const
-    {
-        return i * CAPTURE_SAMPLE_RATE / rate;
-    }
-    int ms_of(int64_t i) const
-    {
-        return (int)(i * 1000 / rate);
-    }
-    // The first video frame at or after the sample.
-    int64_t video_frame_at(int64_t sample) const
-    {
-        int fps = rate / per_video;
-        return (sample * fps + CAPTURE_SAMPLE_RATE - 1) / CAPTURE_SAMPLE_RATE;
-    }
-};
-
-int64_t sample_of_seconds(double s)
+// Hands count frames from sample first on to the sound outputs, those
+// inside the section: false after a write failure.
+bool hand_on(const uint8_t *frames, int count, int64_t first, int64_t start_sample, Outputs *out,
+             CaptureStats *stats)
 {
-    return std::llround(s * CAPTURE_SAMPLE_RATE);
+    int skip = first < start_sample ? (int)std::min<int64_t>(start_sample - first, count) : 0;
+    int kept = count - skip;
+    if (kept <= 0)
+        return true;
+    stats->audio_frames += kept;
+    if (out->wav_file.file && !wav_write_mixed(&out->wav, frames + 4 * skip, kept)) {
+        fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", out->wav_file.path.c_str(),
+                out->wav.frames + kept > WAV_MAX_FRAMES
+                    ? "longer than a WAV file can hold"
+                    : output_write_error(&out->wav_file).c_str());
+        return false;
+    }
+    if (out->mp4_file.file && !mp4_write_sound(&out->mp4, frames + 4 * skip, kept)) {
+        fprintf(stderr, "tobuna-capture: MP4 sound: %s\n", out->mp4.error.c_str());
+        return false;
+    }
+    return true;
 }
 
-// Mixes on to the sample, handing what falls in the section to the sound
-// outputs: false after a write failure.
-bool mix_to(int64_t target, int64_t *mixed, int64_t start_sample, Outputs *out, CaptureStats *stats)
+// Mixes on to the sample as the show's device would and hands the frames
+// up to it to the sound outputs: false after a write failure.
+bool mix_to(ShowClock *clock, int64_t sample, int64_t start_sample, Outputs *out,
+            CaptureStats *stats)
 {
-    constexpr int chunk = 4096;
-    static uint8_t frames[chunk * 4];
-    while (*mixed < target) {
-        int n = target - *mixed < chunk ? (int)(target - *mixed) : chunk;
-        synth_mix(frames, n);
-        int skip = *mixed < start_sample ? (int)std::min<int64_t>(start_sample - *mixed, n) : 0;
-        *mixed += n;
-        int kept = n - skip;
-        if (kept <= 0)
-            continue;
-        stats->audio_frames += kept;
-        if (!out->wav_temp.empty() && !wav_write_mixed(&out->wav, frames + 4 * skip, kept)) {
-            fprintf(stderr, "tobuna-capture: cannot write the WAV file: %s\n",
-                    out->wav.frames + kept > WAV_MAX_FRAMES ? "longer than a WAV file can hold"
-                                                            : strerror(errno));
+    const uint8_t *frames;
+    for (int n; (n = show_clock_take(clock, sample, &frames)) > 0;)
+        if (!hand_on(frames, n, clock->handed, start_sample, out, stats))
             return false;
-        }
-        if (!out->mp4_temp.empty() && !mp4_write_sound(&out->mp4, frames + 4 * skip, kept)) {
-            fprintf(stderr, "tobuna-capture: MP4 sound: %s\n", out->mp4.error.c_str());
-            return false;
-        }
-    }
     return true;
 }
 
@@ -278,11 +266,10 @@ bool write_frame(const CaptureOptions &o, Outputs *out, int64_t frame)
         return true;
     out->rgb = offscreen_read_rgb();
     if (!o.png_dir.empty()) {
-        char name[32];
-        snprintf(name, sizeof name, "/frame_%06lld.png", (long long)frame);
-        std::string path = o.png_dir + name;
-        if (png_write_rgb(path.c_str(), o.width, o.height, out->rgb.data(), 1) != 0) {
-            fprintf(stderr, "tobuna-capture: cannot write %s\n", path.c_str());
+        std::string path = o.png_dir + "/" + frame_name(frame);
+        std::string why;
+        if (png_write_rgb(path.c_str(), o.width, o.height, out->rgb.data(), 1, &why) != 0) {
+            fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", path.c_str(), why.c_str());
             return false;
         }
     }
@@ -294,6 +281,16 @@ bool write_frame(const CaptureOptions &o, Outputs *out, int64_t frame)
 }
 
 }  // namespace
+
+int64_t capture_sample_of_seconds(double seconds)
+{
+    return std::llround(seconds * CAPTURE_SAMPLE_RATE);
+}
+
+int64_t capture_video_frame_at(int64_t sample, int fps)
+{
+    return (sample * fps + CAPTURE_SAMPLE_RATE - 1) / CAPTURE_SAMPLE_RATE;
+}
 
 int capture_run(const CaptureOptions &o, CaptureStats *stats)
 {
@@ -318,26 +315,31 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
             offscreen_close();
         return TOOL_FAILED;
     }
-    Outputs out;
-    bool ok = open_outputs(o, &out);
-
-    const Clock clock(o.fps);
+    ShowClock clock = show_clock_start(o.fps);
     const bool open_ended = !o.duration_given && (o.escape_at >= 0.0 || o.click_at >= 0.0);
-    const int64_t start_sample = sample_of_seconds(o.start);
-    const int64_t end_sample = open_ended ? INT64_MAX : sample_of_seconds(o.start + o.duration);
-    const int64_t first_video = clock.video_frame_at(start_sample);
-    const int64_t total_frames = open_ended ? -1 : clock.video_frame_at(end_sample);
-    const int64_t escape_sample = o.escape_at >= 0.0 ? sample_of_seconds(o.escape_at) : -1;
-    const int64_t click_sample = o.click_at >= 0.0 ? sample_of_seconds(o.click_at) : -1;
+    const int64_t start_sample = capture_sample_of_seconds(o.start);
+    const int64_t end_sample =
+        open_ended ? INT64_MAX : capture_sample_of_seconds(o.start + o.duration);
+    const int64_t first_video = capture_video_frame_at(start_sample, o.fps);
+    const int64_t total_frames = open_ended ? -1 : capture_video_frame_at(end_sample, o.fps);
+    const int64_t escape_sample = o.escape_at >= 0.0 ? capture_sample_of_seconds(o.escape_at) : -1;
+    const int64_t click_sample = o.click_at >= 0.0 ? capture_sample_of_seconds(o.click_at) : -1;
+
+    Outputs out;
+    bool ok = open_outputs(o, open_ended ? WAV_UNKNOWN_FRAMES : end_sample - start_sample, &out);
 
     Progress progress;
     progress_start(&progress, !o.quiet, total_frames);
     FrameLoop loop = frame_loop_start(0);
-    int64_t mixed = 0, end = 0;
+    int64_t end = 0;
     bool escaped = false;
     stats->acts_played[director_state().act]++;
     for (int64_t i = 0; ok; i++) {
-        int64_t sample = clock.sample_of(i);
+        if (stop_signal) {
+            ok = false;
+            break;
+        }
+        int64_t sample = show_clock_sample(clock, i);
         if (sample >= end_sample) {
             end = end_sample;
             break;
@@ -358,13 +360,18 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
             break;
         }
 
-        ok = mix_to(sample, &mixed, start_sample, &out, stats);
+        ok = mix_to(&clock, sample, start_sample, &out, stats);
         if (!ok)
             break;
         const int64_t k = i / clock.per_video;
         const bool video_frame = i % clock.per_video == 0 && k >= first_video;
         int periods_left = director_state().act_periods_left;
-        show_run_frame(clock.ms_of(i), video && video_frame ? FRAME_DRAWN : FRAME_UNDRAWN);
+        // Before the section, a frame that a whole capture would draw builds
+        // what it would build, so that the section's frames are the whole's.
+        const bool shown = i % clock.per_video == 0;
+        show_run_frame(show_clock_ms(clock, i), !video || !shown ? FRAME_UNDRAWN
+                                                : video_frame    ? FRAME_DRAWN
+                                                                 : FRAME_COMPILED);
         if (director_state().act_periods_left > periods_left)
             stats->acts_played[director_state().act]++;  // the step began an act
 
@@ -373,14 +380,14 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
         stats->most_balls = std::max(stats->most_balls, balls);
         std::string bad = first_non_finite();
         if (!bad.empty()) {
-            fprintf(stderr, "tobuna-capture: at %d ms: %s\n", clock.ms_of(i), bad.c_str());
+            fprintf(stderr, "tobuna-capture: at %d ms: %s\n", show_clock_ms(clock, i), bad.c_str());
             ok = false;
             break;
         }
         if (video_frame) {
             int64_t frame = k - first_video;
-            if (out.trace)
-                write_trace(out.trace.get(), frame, clock.ms_of(i), mice, balls);
+            if (out.trace_file.file)
+                write_trace(out.trace_file.file, frame, show_clock_ms(clock, i), mice, balls);
             if (video && !(ok = write_frame(o, &out, frame)))
                 break;
             stats->video_frames++;
@@ -389,15 +396,23 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
             progress_update(&progress, k + 1);
     }
     if (ok)
-        ok = mix_to(std::max(end, start_sample), &mixed, start_sample, &out, stats);
+        ok = mix_to(&clock, std::max(end, start_sample), start_sample, &out, stats);
     progress_end(&progress);
 
     stats->end_sample = std::max(end, start_sample);
     stats->mice_allocated = show_world.mice_allocated;
     stats->balls_allocated = show_world.balls_allocated;
-    if (ok)
+    if (ok && stats->video_frames == 0) {
+        // The show ended (an Escape in the title, say) before the section.
+        fprintf(stderr,
+                "tobuna-capture: the show ended at %.3f s, before the section's first frame: "
+                "nothing to write\n",
+                (double)end / CAPTURE_SAMPLE_RATE);
+        ok = false;
+    }
+    if (ok && !stop_signal)
         ok = finish_outputs(o, &out);
-    if (!ok)
+    if (!ok || stop_signal)
         abandon_outputs(o, &out);
     show_end();
     if (video)
@@ -405,5 +420,7 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     stats->peak_memory_kib = usage.ru_maxrss;
+    if (stop_signal)
+        return stop_status();
     return ok ? TOOL_OK : TOOL_FAILED;
 }

@@ -16,15 +16,53 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// Sets the writer's error from a libav status and returns false.
+// The container's write buffer, as FFmpeg's own file output has it.
+constexpr int IO_BUFFER_BYTES = 32768;
+
+// Sets the writer's error from a libav status and returns false; a failed
+// write is named by its own errno.
 static bool av_failed(Mp4Writer *w, const char *what, int status)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = "";
-    av_strerror(status, text, sizeof text);
+    av_strerror(w->write_errno ? AVERROR(w->write_errno) : status, text, sizeof text);
     w->error = std::string(what) + ": " + text;
     return false;
+}
+
+static int io_write(void *opaque, uint8_t *bytes, int size)
+{
+    auto *w = static_cast<Mp4Writer *>(opaque);
+    for (int done = 0; done < size;) {
+        ssize_t n = write(w->fd, bytes + done, (size_t)(size - done));
+        if (n < 0) {
+            if (w->write_errno == 0)
+                w->write_errno = errno;
+            return AVERROR(errno);
+        }
+        done += (int)n;
+    }
+    return size;
+}
+
+static int64_t io_seek(void *opaque, int64_t offset, int whence)
+{
+    auto *w = static_cast<Mp4Writer *>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat st;
+        return fstat(w->fd, &st) == 0 ? (int64_t)st.st_size : AVERROR(errno);
+    }
+    off_t at = lseek(w->fd, (off_t)offset, whence & ~AVSEEK_FORCE);
+    if (at < 0) {
+        if (w->write_errno == 0)
+            w->write_errno = errno;
+        return AVERROR(errno);
+    }
+    return at;
 }
 
 // Hands every packet the encoder has ready to the muxer.
@@ -127,13 +165,14 @@ static bool open_audio(Mp4Writer *w)
     return true;
 }
 
-bool mp4_open(Mp4Writer *w, const char *path, int width, int height, int fps, int crf,
+bool mp4_open(Mp4Writer *w, int fd, bool seekable, int width, int height, int fps, int crf,
               const char *preset)
 {
     av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are not for the user
+    w->fd = fd;
     w->width = width;
     w->height = height;
-    int status = avformat_alloc_output_context2(&w->format, nullptr, "mp4", path);
+    int status = avformat_alloc_output_context2(&w->format, nullptr, "mp4", nullptr);
     if (status < 0 || !w->format)
         return av_failed(w, "MP4 container", status);
     w->packet = av_packet_alloc();
@@ -143,10 +182,22 @@ bool mp4_open(Mp4Writer *w, const char *path, int width, int height, int fps, in
     }
     if (!open_video(w, fps, crf, preset) || !open_audio(w))
         return false;
-    status = avio_open(&w->format->pb, path, AVIO_FLAG_WRITE);
-    if (status < 0)
-        return av_failed(w, "cannot create the file", status);
-    status = avformat_write_header(w->format, nullptr);
+    auto *buffer = static_cast<unsigned char *>(av_malloc(IO_BUFFER_BYTES));
+    if (buffer)
+        w->io = avio_alloc_context(buffer, IO_BUFFER_BYTES, 1, w, nullptr, io_write,
+                                   seekable ? io_seek : nullptr);
+    if (!w->io) {
+        av_free(buffer);
+        w->error = "out of memory";
+        return false;
+    }
+    w->format->pb = w->io;
+    w->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    AVDictionary *options = nullptr;
+    if (!seekable)
+        av_dict_set(&options, "movflags", "frag_keyframe+empty_moov", 0);
+    status = avformat_write_header(w->format, &options);
+    av_dict_free(&options);
     if (status < 0)
         return av_failed(w, "writing the header", status);
     w->header_written = true;
@@ -224,16 +275,20 @@ bool mp4_finish(Mp4Writer *w)
     if (status < 0)
         return av_failed(w, "writing the index", status);
     w->header_written = false;
-    status = avio_closep(&w->format->pb);
-    if (status < 0)
-        return av_failed(w, "closing the file", status);
+    avio_flush(w->io);
+    if (w->io->error < 0)
+        return av_failed(w, "writing", w->io->error);
     return true;
 }
 
 void mp4_release(Mp4Writer *w)
 {
-    if (w->format && w->format->pb)
-        avio_closep(&w->format->pb);
+    if (w->io) {
+        av_freep(&w->io->buffer);
+        avio_context_free(&w->io);
+    }
+    if (w->format)
+        w->format->pb = nullptr;
     avcodec_free_context(&w->video);
     avcodec_free_context(&w->audio);
     av_frame_free(&w->picture);

@@ -1,5 +1,7 @@
 // An MP4 file of H.264 video (yuv420p) and AAC sound through FFmpeg's
-// libraries, fed frame by frame as the capture makes them.
+// libraries, fed frame by frame as the capture makes them, into a file the
+// caller has opened. An output that cannot be rewound (a pipe, a FIFO) gets
+// a fragmented MP4, which needs no index written at the start.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +9,7 @@
 #include <vector>
 
 struct AVFormatContext;
+struct AVIOContext;
 struct AVCodecContext;
 struct AVStream;
 struct AVFrame;
@@ -23,6 +26,9 @@ struct Mp4Writer {
     AVFrame *picture = nullptr;
     AVFrame *sound = nullptr;
     AVPacket *packet = nullptr;
+    int fd = -1;                    // the caller's, written through io
+    AVIOContext *io = nullptr;      // the container's writes to fd
+    int write_errno = 0;            // errno of the first write or seek that failed
     int width = 0, height = 0;      // pixels
     int64_t pictures = 0;           // video frames sent, the next one's timestamp
     int64_t samples = 0;            // audio frames sent, the next one's timestamp
@@ -31,16 +37,17 @@ struct Mp4Writer {
     std::string error;  // what failed, for the message
 };
 
-// Creates the file and its two streams: true, or false with the reason in
-// w->error (mp4_release still needed).
-bool mp4_open(Mp4Writer *w, const char *path, int width, int height, int fps, int crf,
+// Starts the file on the open descriptor, with its two streams: true, or
+// false with the reason in w->error (mp4_release still needed).
+bool mp4_open(Mp4Writer *w, int fd, bool seekable, int width, int height, int fps, int crf,
               const char *preset);
 // Encodes one picture of RGB rows from the top.
 bool mp4_write_picture(Mp4Writer *w, const uint8_t *rgb);
 // Encodes count frames as the mixer writes them (signed 16-bit big-endian,
 // left then right).
 bool mp4_write_sound(Mp4Writer *w, const uint8_t *frames, int count);
-// Flushes both encoders and writes the file's index.
+// Flushes both encoders and writes the file's index; the caller closes the
+// descriptor.
 bool mp4_finish(Mp4Writer *w);
-// Releases everything, finished or not.
+// Releases everything, finished or not; the descriptor stays open.
 void mp4_release(Mp4Writer *w);

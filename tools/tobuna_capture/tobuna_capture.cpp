@@ -1,5 +1,6 @@
 // tobuna-capture: the show on a virtual clock, into video, sound and a trace.
 #include "capture.h"
+#include "stop_signal.h"
 
 #include <cstdio>
 
@@ -17,6 +18,7 @@ int main(int argc, char **argv)
         return TOOL_OK;
     }
     CaptureStats stats;
+    stop_signals_catch();
     int status = capture_run(options, &stats);
     if (status == TOOL_OK)
         fprintf(stderr, "tobuna-capture: %s\n", capture_summary(stats).c_str());

@@ -3,6 +3,7 @@
 // OBJ importer makes: an object for each node that holds meshes, named as
 // the node (so "pivot_NAME" and "point..." nodes are pivots and lights), a
 // group for each material it uses, the material values without textures.
+#include "input_file.h"
 #include "model_prepare.h"
 
 #include <assimp/Importer.hpp>
@@ -14,8 +15,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <memory>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,9 +53,18 @@ std::string extension_of(const char *path)
     return ext;
 }
 
+// Copies a name into a model's fixed array; a longer one is cut before the
+// character that does not fit whole, not inside it.
 void copy_name(char *out, const char *name)
 {
-    snprintf(out, MODEL_NAME_SIZE, "%s", name);
+    size_t length = strlen(name);
+    if (length >= MODEL_NAME_SIZE) {
+        length = MODEL_NAME_SIZE - 1;
+        while (length > 0 && ((unsigned char)name[length] & 0xC0) == 0x80)
+            length--;  // name[length] continues a character begun before it
+    }
+    memcpy(out, name, length);
+    out[length] = '\0';
 }
 
 struct Import {
@@ -137,13 +151,13 @@ std::string file_stem(const char *path)
     return std::string(p.substr(0, dot == 0 ? p.size() : dot));
 }
 
-// The node's name for its object; the root node, which formats of one mesh
-// name after themselves ("<STL_BINARY>"), takes its first mesh's name or
-// else the file's.
+// The node's name for its object. A node without a name of its own (formats
+// of one mesh name their root node after themselves, "<STL_BINARY>") takes
+// its first mesh's name or else the file's.
 std::string object_name(const Import *in, const aiNode *node)
 {
     std::string name = node->mName.C_Str();
-    if (name.empty() || name[0] == '<' || node == in->scene->mRootNode) {
+    if (name.empty() || name[0] == '<') {
         const aiMesh *mesh = in->scene->mMeshes[node->mMeshes[0]];
         name = mesh->mName.length > 0 ? mesh->mName.C_Str() : in->stem;
     }
@@ -189,44 +203,62 @@ int add_mesh(Import *in, const aiMesh *mesh, const aiMatrix4x4 &place, ModelGrou
     return 0;
 }
 
-// Makes an object of a node that holds meshes, then walks its children.
-int add_node(Import *in, const aiNode *node, const aiMatrix4x4 &parent)
+// Makes an object of a node that holds meshes.
+int add_node(Import *in, const aiNode *node, const aiMatrix4x4 &place)
 {
-    aiMatrix4x4 place = parent * node->mTransformation;
-    if (node->mNumMeshes > 0) {
-        auto *o = static_cast<ModelObject *>(calloc(1, sizeof(ModelObject)));
-        if (!o)
-            return -1;
-        o->next = in->model->objects;
-        in->model->objects = o;
-        copy_name(o->name, object_name(in, node).c_str());
-        o->kind = model_object_kind(o->name);
-        if (o->kind == OBJECT_LIGHT)
-            in->model->has_lights = 1;
-        // One group for each material, in the order the node first uses them.
-        std::map<unsigned, ModelGroup *> groups;
-        for (unsigned i = 0; i < node->mNumMeshes; i++) {
-            const aiMesh *mesh = in->scene->mMeshes[node->mMeshes[i]];
-            ModelGroup *&g = groups[mesh->mMaterialIndex];
-            if (!g) {
-                g = static_cast<ModelGroup *>(calloc(1, sizeof(ModelGroup)));
-                if (!g)
-                    return -1;
-                g->display_list = -1;
-                g->next = o->groups;
-                o->groups = g;
-                g->material = material_for(in, mesh->mMaterialIndex);
-                if (!g->material)
-                    return -1;
-                copy_name(g->name, g->material->name);
-            }
-            if (add_mesh(in, mesh, place, g) != 0)
+    if (node->mNumMeshes == 0)
+        return 0;
+    auto *o = static_cast<ModelObject *>(calloc(1, sizeof(ModelObject)));
+    if (!o)
+        return -1;
+    o->next = in->model->objects;
+    in->model->objects = o;
+    copy_name(o->name, object_name(in, node).c_str());
+    o->kind = model_object_kind(o->name);
+    if (o->kind == OBJECT_LIGHT)
+        in->model->has_lights = 1;
+    // One group for each material, in the order the node first uses them.
+    std::map<unsigned, ModelGroup *> groups;
+    for (unsigned i = 0; i < node->mNumMeshes; i++) {
+        const aiMesh *mesh = in->scene->mMeshes[node->mMeshes[i]];
+        ModelGroup *&g = groups[mesh->mMaterialIndex];
+        if (!g) {
+            g = static_cast<ModelGroup *>(calloc(1, sizeof(ModelGroup)));
+            if (!g)
                 return -1;
+            g->display_list = -1;
+            g->next = o->groups;
+            o->groups = g;
+            g->material = material_for(in, mesh->mMaterialIndex);
+            if (!g->material)
+                return -1;
+            copy_name(g->name, g->material->name);
         }
-    }
-    for (unsigned i = 0; i < node->mNumChildren; i++)
-        if (add_node(in, node->mChildren[i], place) != 0)
+        if (add_mesh(in, mesh, place, g) != 0)
             return -1;
+    }
+    return 0;
+}
+
+// Makes the objects of every node, parents before their children and
+// children in order, placed by the transforms of the nodes above them. The
+// walk keeps its own stack, so a file of any depth is walked.
+int add_nodes(Import *in)
+{
+    struct Pending {
+        const aiNode *node;
+        aiMatrix4x4 parent;  // the transforms above the node
+    };
+    std::vector<Pending> stack{{in->scene->mRootNode, aiMatrix4x4()}};
+    while (!stack.empty()) {
+        Pending at = stack.back();
+        stack.pop_back();
+        aiMatrix4x4 place = at.parent * at.node->mTransformation;
+        if (add_node(in, at.node, place) != 0)
+            return -1;
+        for (unsigned i = at.node->mNumChildren; i-- > 0;)
+            stack.push_back({at.node->mChildren[i], place});
+    }
     return 0;
 }
 
@@ -319,28 +351,32 @@ void rejoin_marker(ModelGroup *g)
 // Whether a glTF file gives normals at all. Without any, the library makes
 // smooth ones of its own; they are dropped, so that the tool's own (with
 // creases, or flat) are made instead. The JSON is searched for the
-// attribute's name: in a .glb it is the first chunk.
+// attribute's name: in a .glb it is the first chunk, whose length is
+// believed only within the file.
 bool gltf_gives_normals(const char *path, bool binary)
 {
-    std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(path, "rb"), fclose);
-    if (!file)
-        return true;
-    std::string json;
-    if (binary) {
-        unsigned char header[20];
-        if (fread(header, 1, sizeof header, file.get()) != sizeof header)
-            return true;
-        uint32_t length =
-            header[12] | header[13] << 8 | header[14] << 16 | (uint32_t)header[15] << 24;
-        json.resize(length);
-        if (fread(json.data(), 1, length, file.get()) != length)
-            return true;
-    } else {
-        char buffer[65536];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, file.get())) > 0;)
-            json.append(buffer, n);
+    std::string text, why;
+    if (!binary) {
+        if (!read_regular_file(path, &text, &why))
+            return true;  // the importer names the reason
+        return text.find("\"NORMAL\"") != std::string::npos;
     }
-    return json.find("\"NORMAL\"") != std::string::npos;
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat st;
+    unsigned char header[20];
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              pread(fd, header, sizeof header, 0) == (ssize_t)sizeof header;
+    uint32_t length =
+        ok ? header[12] | header[13] << 8 | header[14] << 16 | (uint32_t)header[15] << 24 : 0;
+    ok = ok && (uint64_t)length + sizeof header <= (uint64_t)st.st_size;
+    if (ok) {
+        text.resize(length);
+        ok = pread(fd, text.data(), length, sizeof header) == (ssize_t)length;
+    }
+    close(fd);
+    return !ok || text.find("\"NORMAL\"") != std::string::npos;
 }
 
 // Moves the gathered pools into the model.
@@ -357,6 +393,30 @@ int take_pools(Import *in)
     std::copy(in->vertices.begin(), in->vertices.end(), model->vertices);
     std::copy(in->normals.begin(), in->normals.end(), model->normals);
     return 0;
+}
+
+// Why the library read no scene, as a message: what its own message means
+// where that is known, and a file it named that could not be opened.
+std::string import_failure(const char *path, const std::string &format, const std::string &why,
+                           const ImportFiles &files)
+{
+    std::string as = "cannot be read as " + format + ": ";
+    // Files of points only, or of nothing, are refused as having no faces.
+    if (why.find("no faces") != std::string::npos || why.find("is empty") != std::string::npos)
+        return "no faces found (read as " + format + ": " + why + ")";
+    if (!files.refused.empty())
+        return as + "it needs " + files.refused;
+    if (why.find("Normal buffer size does not match position buffer size") != std::string::npos)
+        return as + "its normals are not as many as its positions (a NORMAL accessor's count " +
+               "differs from its POSITION accessor's)";
+    if (why.find("No suitable reader found") != std::string::npos) {
+        struct stat st;
+        if (stat(path, &st) == 0 && st.st_size == 0)
+            return as + "the file is empty";
+        return as + "the importer finds no " + format +
+               " in it (the file is damaged, or of another format)";
+    }
+    return as + why;
 }
 
 }  // namespace
@@ -376,7 +436,7 @@ std::string assimp_format_of(const char *path)
     return desc && desc->mName ? desc->mName : ext;
 }
 
-int assimp_load(Model *model, const char *path)
+int assimp_load(Model *model, const char *path, ImportFiles *files)
 {
     *model = Model{};
     std::string format = assimp_format_of(path);
@@ -388,15 +448,14 @@ int assimp_load(Model *model, const char *path)
                      aiProcess_ValidateDataStructure |
                      (drop_normals ? (unsigned)aiProcess_DropNormals : 0u);
     Assimp::Importer importer;
+    importer.SetIOHandler(guarded_io_system(files));
     const aiScene *scene = importer.ReadFile(path, flags);
     if (!scene || !scene->mRootNode) {
-        // Files of points only, or of nothing, are refused as having no faces.
         std::string why = importer.GetErrorString();
-        bool faceless =
-            why.find("no faces") != std::string::npos || why.find("is empty") != std::string::npos;
-        fprintf(stderr, "%s: %s %s: %s\n", path,
-                faceless ? "no faces found (read as" : "cannot be read as", format.c_str(),
-                faceless ? (why + ")").c_str() : why.c_str());
+        // The library turns a failed allocation into its message.
+        if (why.find("bad_alloc") != std::string::npos)
+            throw std::bad_alloc();
+        fprintf(stderr, "%s: %s\n", path, import_failure(path, format, why, *files).c_str());
         return -1;
     }
     Import in{};
@@ -406,7 +465,7 @@ int assimp_load(Model *model, const char *path)
     in.drop_normals = drop_normals;
     in.stem = file_stem(path);
     in.made.assign(scene->mNumMaterials, nullptr);
-    int status = add_node(&in, scene->mRootNode, aiMatrix4x4());
+    int status = add_nodes(&in);
     if (status == 0)
         status = take_pools(&in);
     if (status != 0) {

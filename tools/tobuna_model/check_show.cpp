@@ -1,6 +1,7 @@
 // tobuna-model check-show DIR: whether a data folder will work in the show,
 // file by file: every file the show reads is there, loads, and holds what
 // the show looks for in it. Each finding is one "FILE: reason" line.
+#include "input_file.h"
 #include "model_prepare.h"
 #include "model_tool.h"
 
@@ -268,21 +269,10 @@ void check_note_range(Findings *f, const std::string &file, int voice)
 void check_song(Findings *f, const std::string &dir)
 {
     std::string file = dir + "/" + show_song;
-    std::string text;
-    {
-        std::unique_ptr<FILE, int (*)(FILE *)> in(fopen(file.c_str(), "rb"), fclose);
-        if (!in) {
-            report(f, file, std::string("cannot open: ") + strerror(errno));
-            return;
-        }
-        char chunk[4096];
-        size_t got;
-        while ((got = fread(chunk, 1, sizeof chunk, in.get())) > 0)
-            text.append(chunk, got);
-        if (ferror(in.get())) {
-            report(f, file, std::string("cannot read: ") + strerror(errno));
-            return;
-        }
+    std::string text, why;
+    if (!read_regular_file(file.c_str(), &text, &why)) {
+        report(f, file, "cannot open: " + why);
+        return;
     }
     for (const SongProblem &p : song_check(text)) {
         printf("%s:%d: %s\n", file.c_str(), p.line, p.reason.c_str());
@@ -291,7 +281,8 @@ void check_song(Findings *f, const std::string &dir)
 
     synth_init(SYNTH_SAMPLE_RATE);
     synth_load_song_text(text);
-    if (synth.step_length > 0 && synth.step_length != synth_step_length_of(SYNTH_SAMPLE_RATE, SHOW_TEMPO))
+    if (synth.step_length > 0 &&
+        synth.step_length != synth_step_length_of(SYNTH_SAMPLE_RATE, SHOW_TEMPO))
         report(f, file,
                "the tempo is not " + std::to_string(SHOW_TEMPO) +
                    ": the title's credits are timed for 255 steps of tempo 125");

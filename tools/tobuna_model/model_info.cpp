@@ -2,6 +2,8 @@
 #include "model_prepare.h"
 #include "model_tool.h"
 
+#include <cstdint>
+
 namespace {
 
 struct Summary {
@@ -28,17 +30,48 @@ const char *kind_name(int kind)
     return kind == OBJECT_PIVOT ? "pivot" : kind == OBJECT_LIGHT ? "light" : "mesh";
 }
 
-// A JSON string: quotes, backslashes and control bytes escaped.
+// The length of the well-formed UTF-8 character at p (1 to 4 bytes), or 0
+// when the bytes there are not one: a stray continuation byte, a sequence
+// cut short, an overlong form, a surrogate or a value past U+10FFFF.
+int utf8_length(const unsigned char *p)
+{
+    if (p[0] < 0x80)
+        return 1;
+    int length = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 0;
+    if (length == 0 || p[0] > 0xF4)
+        return 0;
+    uint32_t code = p[0] & (0x7F >> length);
+    for (int i = 1; i < length; i++) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;  // the NUL at the end stops it here too
+        code = code << 6 | (p[i] & 0x3F);
+    }
+    constexpr uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// A JSON string: quotes, backslashes and control bytes escaped, and each
+// byte that is not part of a well-formed UTF-8 character written as U+FFFD,
+// so that the output is valid JSON whatever the name holds.
 void put_json_string(FILE *out, const char *text)
 {
     fputc('"', out);
-    for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
+    for (const unsigned char *p = (const unsigned char *)text; *p;) {
+        int length = utf8_length(p);
+        if (length == 0) {
+            fputs("\\ufffd", out);
+            p++;
+            continue;
+        }
         if (*p == '"' || *p == '\\')
             fprintf(out, "\\%c", *p);
         else if (*p < 0x20)
             fprintf(out, "\\u%04x", *p);
         else
-            fputc(*p, out);
+            fwrite(p, 1, (size_t)length, out);
+        p += length;
     }
     fputc('"', out);
 }

@@ -23,7 +23,10 @@ const char model_options_help[] =
     "                         middle to x = z = 0 (the models are y up)\n"
     "  --default-materials    converts an OBJ file whose material library is\n"
     "                         missing, with a white material for each group\n"
-    "                         that names one (a warning each)\n";
+    "                         that names one (a warning each)\n"
+    "  --import-seconds S     processor time the Open Asset Import Library may\n"
+    "                         take on a file, 1 to 86400 (default 60)\n"
+    "  --import-memory MIB    memory it may take, 64 to 1048576 MiB (default 2048)\n";
 
 namespace {
 
@@ -46,8 +49,8 @@ bool parse_double(const char *text, double *out)
 int parse_model_option(int argc, char **argv, int *i, ModelOptions *options)
 {
     std::string_view arg = argv[*i];
-    bool takes_value =
-        arg == "--normals" || arg == "--crease" || arg == "--max-faces" || arg == "--scale";
+    bool takes_value = arg == "--normals" || arg == "--crease" || arg == "--max-faces" ||
+                       arg == "--scale" || arg == "--import-seconds" || arg == "--import-memory";
     if (takes_value && *i + 1 >= argc) {
         fprintf(stderr, "tobuna-model: %.*s needs a value (see tobuna-model --help)\n",
                 (int)arg.size(), arg.data());
@@ -75,6 +78,16 @@ int parse_model_option(int argc, char **argv, int *i, ModelOptions *options)
         if (!parse_double(value, &number) || number <= 0)
             return bad("--scale takes a factor above 0");
         options->scale = number;
+    } else if (arg == "--import-seconds") {
+        if (!parse_double(value, &number) || number < 1 || number > 86400 ||
+            number != std::floor(number))
+            return bad("--import-seconds takes whole seconds 1 to 86400");
+        options->limits.seconds = (int)number;
+    } else if (arg == "--import-memory") {
+        if (!parse_double(value, &number) || number < 64 || number > 1048576 ||
+            number != std::floor(number))
+            return bad("--import-memory takes MiB 64 to 1048576");
+        options->limits.memory_mib = (long)number;
     } else if (arg == "--center") {
         options->center = true;
     } else if (arg == "--floor") {

@@ -7,14 +7,57 @@
 #include "model_tool.h"
 
 #include <string>
+#include <vector>
+
+namespace Assimp {
+class IOSystem;
+}
+
+// The files one import by the Open Asset Import Library opened, and the
+// first it refused.
+struct ImportFiles {
+    std::vector<std::string> opened;  // in the order opened
+    std::string refused;              // "PATH: reason"; empty when none was
+};
 
 // The name of the format the Open Asset Import Library reads a file of
 // this name as ("glTF 2.0", "PLY", ...), or empty when it reads none.
 std::string assimp_format_of(const char *path);
 // Reads such a file into the model: objects from the nodes that hold
-// meshes, groups from their materials, corners without normals left at -1.
-// 0, or -1 with "FILE: reason" printed and the model empty.
-int assimp_load(Model *model, const char *path);
+// meshes, groups from their materials, corners without normals left at -1;
+// the files it opened in *files. 0, or -1 with "FILE: reason" printed and
+// the model empty. May crash, loop or exhaust memory on a damaged file:
+// the tool calls it through import_isolated.
+int assimp_load(Model *model, const char *path, ImportFiles *files);
+// Runs assimp_load in a child process within the limits and takes its
+// model back: 0, or -1 with "FILE: reason" printed (a crash, an abort, the
+// time or memory running out named as such) and the model empty; -1
+// without a message after a stop signal. files receives the files read.
+int import_isolated(Model *model, const char *path, const ImportLimits &limits,
+                    std::vector<std::string> *files);
+// Checks a PLY file's header against its body, and that a text STL file
+// ends with its endsolid line, before the library reads them: 0, or -1
+// after "FILE: cannot be read as FORMAT: reason".
+int precheck_import(const char *path, const std::string &format);
+// Checks an imported model: indices within its pools and finite
+// coordinates, more than one point, a face with an area (a note names how
+// many have none): 0, or -1 after "FILE: reason".
+int check_imported(const Model *model, const char *path);
+// Whether --scale shrank the model to less than a dump file tells apart:
+// 0 when not, -1 after "FILE: reason".
+int check_scaled(const Model *model, const char *path, double scale);
+
+// An I/O system for the library that opens only regular files within the
+// tools' input size, for reading, and notes what it opens and refuses; the
+// importer given it owns it.
+Assimp::IOSystem *guarded_io_system(ImportFiles *files);
+
+// The model as bytes that model_image_read makes into the same model again,
+// every value exact, with the paths of the files it came from.
+void model_image_write(const Model *model, const std::vector<std::string> &files, std::string *out);
+// The model and files of an image: 0, or -1 with the model empty when the
+// image is not a whole one.
+int model_image_read(Model *model, std::vector<std::string> *files, const std::string &image);
 
 // Gives every corner whose normal index is -1 a normal: NORMALS_SMOOTH
 // averages the adjacent faces' normals by corner angle, apart from faces

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace {
@@ -138,11 +139,25 @@ namespace {
 int write_frame(const char *path, int width, int height)
 {
     std::vector<uint8_t> rgb = offscreen_read_rgb();
-    if (png_write_rgb(path, width, height, rgb.data()) != 0) {
-        fprintf(stderr, "%s: cannot write the picture\n", path);
+    std::string why;
+    if (png_write_rgb(path, width, height, rgb.data(), -1, &why) != 0) {
+        fprintf(stderr, "%s: cannot write the picture: %s\n", path, why.c_str());
         return TOOL_FAILED;
     }
     return TOOL_OK;
+}
+
+// The files in ./data that the title and the scene are drawn from.
+constexpr const char *show_data_files[] = {
+    "data/hiiri.dump",   "data/jalkapallo2.dump", "data/rantapallo.dump", "data/keilapallo.dump",
+    "data/tennari.dump", "data/kube.dump",        "data/fontti.dump",     "data/hiiri.txt"};
+
+// Whether a picture would replace one of the show's own files: 0 when not,
+// -1 after the message.
+int refuse_output_over_show(const char *output)
+{
+    return refuse_output_over_input(
+        output, std::vector<std::string>(std::begin(show_data_files), std::end(show_data_files)));
 }
 
 // Loads the show's models from ./data and opens a frame of that size with
@@ -207,9 +222,16 @@ int render_command(int argc, char **argv)
     if (path_count != 2)
         return usage("render takes FILE and OUT.png");
 
+    if (refuse_output_over_input(paths[1], {paths[0]}) != 0)
+        return TOOL_USAGE;
     Model model{};
-    if (tool_load_model(&model, paths[0], options) != 0)
+    std::vector<std::string> inputs;
+    if (tool_load_model(&model, paths[0], options, &inputs) != 0)
         return TOOL_FAILED;
+    if (refuse_output_over_input(paths[1], inputs) != 0) {
+        model_free(&model);
+        return TOOL_USAGE;
+    }
     if (offscreen_open(view.width, view.height) != 0) {
         fprintf(stderr, "tobuna-model: %s\n", offscreen_error());
         model_free(&model);
@@ -256,6 +278,8 @@ int title_command(int argc, char **argv)
     }
     if (!path || time < 0.0)
         return usage("title takes OUT.png and --time MS");
+    if (refuse_output_over_show(path) != 0)
+        return TOOL_USAGE;
 
     if (open_show_frame(width, height, samples) != 0)
         return TOOL_FAILED;
@@ -355,6 +379,8 @@ int scene_command(int argc, char **argv)
     }
     if (!path)
         return usage("scene takes OUT.png");
+    if (refuse_output_over_show(path) != 0)
+        return TOOL_USAGE;
 
     if (open_show_frame(options.width, options.height, options.samples) != 0)
         return TOOL_FAILED;

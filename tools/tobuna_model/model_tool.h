@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-
 // How a model is looked at.
 struct ModelView {
     int mode = DRAW_OUTLINED;
@@ -29,6 +28,13 @@ enum {
     NORMALS_FLAT = 1,    // one normal per face
 };
 
+// The bounds of one import by the Open Asset Import Library, which runs in
+// a child process of its own.
+struct ImportLimits {
+    int seconds = 60;        // of processor time; the wall clock allows twice that and 1 s
+    long memory_mib = 2048;  // of address space (of resident size under AddressSanitizer)
+};
+
 // What is done to a model between reading and use: the options that
 // convert, info, render and view share. Identity when defaulted.
 struct ModelOptions {
@@ -40,6 +46,7 @@ struct ModelOptions {
     bool center = false;             // bounding box centre to the origin
     bool floor = false;              // with center: its bottom to y = 0 instead
     bool report = false;             // print what the preparation did (convert)
+    ImportLimits limits;             // of an import through the Open Asset Import Library
 };
 
 // Reads one model option at argv[*i] (and its value, moving *i past it):
@@ -52,8 +59,14 @@ extern const char model_options_help[];
 // Loads a .dump file, an OBJ file (by the project's importer), or any
 // format the Open Asset Import Library reads, and prepares it as the
 // options say; prints "FILE: reason" or "FILE:LINE: reason" on standard
-// error on failure. An imported file without faces is refused.
-int tool_load_model(Model *model, const char *path, const ModelOptions &options = {});
+// error on failure. An imported file without faces is refused. files, when
+// given, receives the path of every file the load read: the model, its
+// material libraries, the buffers it names.
+int tool_load_model(Model *model, const char *path, const ModelOptions &options = {},
+                    std::vector<std::string> *files = nullptr);
+// Whether an output would replace one of the inputs: 0 when not, -1 after
+// "tobuna-model: OUT is the input file IN ..." on standard error.
+int refuse_output_over_input(const char *output, const std::vector<std::string> &inputs);
 
 // The material libraries that an OBJ file's "mtllib" lines name, each
 // with the places it is looked for: the working directory, then beside

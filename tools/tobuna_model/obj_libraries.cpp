@@ -1,13 +1,11 @@
 // The material libraries an OBJ file names, where they are looked for, and
 // the white stand-ins for the materials of the ones that cannot be opened.
+#include "input_file.h"
 #include "model_tool.h"
 
-#include <memory>
 #include <string_view>
 
 namespace {
-
-using File = std::unique_ptr<FILE, int (*)(FILE *)>;
 
 // The words of a line after its keyword, when the keyword is that one.
 std::vector<std::string> words_after(std::string_view line, std::string_view keyword)
@@ -32,28 +30,27 @@ std::vector<std::string> words_after(std::string_view line, std::string_view key
     return words;
 }
 
-// Calls fn with each line of a text file and its 1-based number.
+// Calls fn with each line of a text file and its 1-based number; a file
+// that is not a regular one, or cannot be read, has none (its reader names
+// the reason).
 template <typename LineFn>
 void each_line(const std::string &path, LineFn fn)
 {
-    File file(fopen(path.c_str(), "rb"), fclose);
-    if (!file)
+    std::string text, why;
+    if (!read_regular_file(path.c_str(), &text, &why))
         return;
-    std::string line;
+    std::string_view rest = text;
     int number = 1;
-    for (int c; (c = fgetc(file.get())) != EOF;) {
-        if (c == '\n' || c == '\r') {
-            fn(std::string_view(line), number);
-            line.clear();
-            int after = c == '\r' ? fgetc(file.get()) : EOF;
-            if (after != '\n' && after != EOF)
-                ungetc(after, file.get());
-            number++;
-        } else {
-            line += (char)c;
-        }
+    for (;;) {
+        size_t end = rest.find_first_of("\r\n");
+        fn(rest.substr(0, end), number);
+        if (end == std::string_view::npos)
+            break;
+        // A CR LF pair ends one line.
+        end += rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? 2 : 1;
+        rest.remove_prefix(end);
+        number++;
     }
-    fn(std::string_view(line), number);
 }
 
 }  // namespace
@@ -77,7 +74,7 @@ std::vector<ObjLibrary> obj_libraries(const std::string &obj_path)
 bool obj_library_found(const ObjLibrary &library)
 {
     for (const std::string &place : library.places)
-        if (File(fopen(place.c_str(), "rb"), fclose))
+        if (can_open_for_reading(place.c_str()))
             return true;
     return false;
 }
@@ -91,7 +88,7 @@ std::string obj_stand_in_materials(const std::string &obj_path,
     for (const ObjLibrary &library : libraries) {
         bool read = false;
         for (const std::string &place : library.places) {
-            if (read || !File(fopen(place.c_str(), "rb"), fclose))
+            if (read || !can_open_for_reading(place.c_str()))
                 continue;
             read = true;
             each_line(place, [&](std::string_view line, int) {

@@ -2,6 +2,8 @@
 // other formats the Open Asset Import Library reads) into the show's dump
 // files and describes model files.
 #include "model_prepare.h"
+#include "safe_output.h"
+#include "stop_signal.h"
 
 #include <cstring>
 #include <string_view>
@@ -80,6 +82,25 @@ static int usage_error(const char *why)
     return TOOL_USAGE;
 }
 
+// Writes the model as a dump file, as every output is written: under a
+// temporary name until it is whole. 0, or -1 after "OUT: cannot write: reason".
+static int write_dump(const Model *model, const char *path)
+{
+    SafeOutput out;
+    if (!output_open(&out, path)) {
+        fprintf(stderr, "%s: cannot write: %s\n", path, out.error.c_str());
+        return -1;
+    }
+    model_write_dump(model, out.file);
+    if (stop_signal)
+        return -1;  // abandoned
+    if (!output_commit(&out)) {
+        fprintf(stderr, "%s: cannot write: %s\n", path, out.error.c_str());
+        return -1;
+    }
+    return 0;
+}
+
 // tobuna-model convert IN OUT.dump [MODEL OPTION...]
 static int convert(int argc, char **argv)
 {
@@ -106,9 +127,17 @@ static int convert(int argc, char **argv)
     if (path_count != 2)
         return usage_error("convert takes IN and OUT.dump");
     const char *in_path = paths[0], *out_path = paths[1];
+    if (refuse_output_over_input(out_path, {in_path}) != 0)
+        return TOOL_USAGE;
+    stop_signals_catch();
     Model model{};
-    if (tool_load_model(&model, in_path, options) != 0)
-        return TOOL_FAILED;
+    std::vector<std::string> inputs;
+    if (tool_load_model(&model, in_path, options, &inputs) != 0)
+        return stop_signal ? stop_status() : TOOL_FAILED;
+    if (refuse_output_over_input(out_path, inputs) != 0) {
+        model_free(&model);
+        return TOOL_USAGE;
+    }
     // Exporters that write a normal for every corner repeat most of them;
     // over the format's bound they are stored once each.
     if (model.normal_count > DUMP_MAX_INDEX + 1) {
@@ -116,19 +145,15 @@ static int convert(int argc, char **argv)
         if (merged > 0)
             printf("%s: %d repeated normals stored once\n", in_path, merged);
     }
-    int status = TOOL_OK;
-    if (check_dump_limits(&model, in_path, options) != 0 ||
-        split_large_groups(&model, in_path, stdout) != 0) {
-        status = TOOL_FAILED;
-    } else if (model_check_storable(&model) != 0) {
+    bool storable = check_dump_limits(&model, in_path, options) == 0 &&
+                    split_large_groups(&model, in_path, stdout) == 0;
+    if (storable && model_check_storable(&model) != 0) {
         fprintf(stderr, "%s: %s\n", in_path, model_last_error());
-        status = TOOL_FAILED;
-    } else if (model_save_dump(&model, out_path) != 0) {
-        fprintf(stderr, "%s: %s\n", out_path, model_last_error());
-        status = TOOL_FAILED;
+        storable = false;
     }
+    int status = storable && write_dump(&model, out_path) == 0 ? TOOL_OK : TOOL_FAILED;
     model_free(&model);
-    return status;
+    return stop_signal ? stop_status() : status;
 }
 
 static int info(int argc, char **argv)

@@ -7,8 +7,9 @@
 // the arrangement, and to reload. A reload first mixes the rest of the step
 // now playing into the carry, which the callback plays out before it mixes
 // on, so the new text is heard from the next step boundary.
-#include "song_tool.h"
 #include "file_stamp.h"
+#include "input_file.h"
+#include "song_tool.h"
 
 #include "direction/director_tables.h"
 #include "synth/audio.h"
@@ -37,12 +38,12 @@ namespace {
 constexpr int SAMPLE_RATE = SYNTH_SAMPLE_RATE;
 constexpr int FRAME_BYTES = 4;  // 16-bit stereo
 constexpr int STEPS_A_BAR = 16;
-constexpr int ROW_ALL = ROW_ALL_VOICES;                 // no arrangement row: every voice plays
-constexpr int TICK_MS = 10;                             // longest wait for a key between duties
-constexpr int WATCH_MS = 25;                            // between looks at the file
-constexpr int SETTLE_MS = 30;                           // a changed file must stay so this long
-constexpr int STATUS_MS = 50;                           // between redraws of the terminal's status
-constexpr int FROM_MAX = 1000000;                       // latest --from step
+constexpr int ROW_ALL = ROW_ALL_VOICES;  // no arrangement row: every voice plays
+constexpr int TICK_MS = 10;              // longest wait for a key between duties
+constexpr int WATCH_MS = 25;             // between looks at the file
+constexpr int SETTLE_MS = 30;            // a changed file must stay so this long
+constexpr int STATUS_MS = 50;            // between redraws of the terminal's status
+constexpr int FROM_MAX = 1000000;        // latest --from step
 
 // Key bytes.
 enum {
@@ -209,12 +210,6 @@ void build_song(const Player &p, int32_t step)
     synth_skip_to_step(step);
 }
 
-// Whether a loaded song can be played on: it has a tempo and a voice.
-bool song_playable()
-{
-    return synth.step_length > 0 && synth_voice_in_use(1);
-}
-
 // Mixes the rest of the step now playing into the carry, behind what it
 // still holds, and returns the next step. Needs the audio lock.
 int32_t finish_step()
@@ -238,19 +233,6 @@ int32_t finish_step()
     return next > INT32_MAX ? INT32_MAX : (int32_t)next;
 }
 
-// Whole file into text; false when it cannot be read.
-bool read_text(const char *path, std::string *text)
-{
-    std::unique_ptr<FILE, int (*)(FILE *)> file(fopen(path, "rb"), fclose);
-    if (!file)
-        return false;
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        text->append(chunk, got);
-    return !ferror(file.get());
-}
-
 // The status line is on the terminal and must be cleared before a message.
 bool status_on_terminal = false;
 bool status_shown = false;
@@ -264,11 +246,12 @@ void clear_status()
     }
 }
 
-// Prints check's findings on the song file.
+// Prints check's findings on the song file; one that is not a regular file
+// has none (the loader has said why it is not read).
 void print_findings(const char *path)
 {
-    std::string text;
-    if (!read_text(path, &text))
+    std::string text, why;
+    if (!read_regular_file(path, &text, &why))
         return;
     for (const SongProblem &p : song_check(text))
         fprintf(stderr, "%s:%d: %s\n", path, p.line, p.reason.c_str());
@@ -285,7 +268,9 @@ void reload(Player *p)
     synth_init(SAMPLE_RATE);
     int loaded = synth_load_song(p->path.c_str());
     int load_error = errno;
-    bool playable = loaded == 0 && song_playable();
+    bool cut = loaded == 0 && synth.song_nul_offset >= 0;
+    int64_t nul_offset = synth.song_nul_offset;
+    bool playable = loaded == 0 && !cut && song_playable();
     if (playable) {
         p->text = synth.song_text;
         arrange(*p, 0);
@@ -297,7 +282,10 @@ void reload(Player *p)
 
     const char *path = p->path.c_str();
     if (loaded != 0)
-        fprintf(stderr, "tobuna-song: cannot open %s: %s\n", path, strerror(load_error));
+        fprintf(stderr, "tobuna-song: cannot open %s: %s\n", path, song_read_error(load_error));
+    else if (cut)
+        fprintf(stderr, "tobuna-song: %s: NUL byte at offset %lld: the song ends there\n", path,
+                (long long)nul_offset);
     else if (!playable)
         fprintf(stderr, "tobuna-song: %s has no tempo or no track to play\n", path);
     if (playable)
@@ -550,11 +538,8 @@ int play_command(int argc, char **argv)
 
     Player player{options.path, std::string(), options.seed, options.row, options.transpose, false};
     srand(player.seed);
-    synth_init(SAMPLE_RATE);
-    if (synth_load_song(options.path) != 0) {
-        fprintf(stderr, "tobuna-song: cannot open %s: %s\n", options.path, strerror(errno));
+    if (!song_load(options.path))
         return TOOL_FAILED;
-    }
     player.text = synth.song_text;
     if (options.watch)
         print_findings(options.path);

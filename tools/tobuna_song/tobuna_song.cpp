@@ -1,7 +1,10 @@
 // tobuna-song: renders, checks and describes songs for the show, with the
 // show's own synthesiser and the director's arrangement rows.
 #include "direction/director_tables.h"
+#include "input_file.h"
+#include "safe_output.h"
 #include "song_tool.h"
+#include "stop_signal.h"
 #include "synth/audio.h"
 #include "synth/song.h"
 #include "wav_write.h"
@@ -53,44 +56,13 @@ int usage_error(const char *message)
     return TOOL_USAGE;
 }
 
-// Whole regular file into text; false with errno set when it cannot be
-// opened or read, or is not a regular file (EINVAL; EISDIR for a directory).
-bool read_file(const char *path, std::string *text)
-{
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat status;
-    int error = fstat(fd, &status) != 0    ? errno
-                : S_ISDIR(status.st_mode)  ? EISDIR
-                : !S_ISREG(status.st_mode) ? EINVAL
-                                           : 0;
-    std::unique_ptr<FILE, int (*)(FILE *)> file(error ? nullptr : fdopen(fd, "rb"), fclose);
-    if (!file) {
-        close(fd);
-        if (error)
-            errno = error;
-        return false;
-    }
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        text->append(chunk, got);
-    return !ferror(file.get());
-}
+}  // namespace
 
-// Why a song file could not be read.
-const char *read_error()
-{
-    return errno == EINVAL ? "not a regular file" : strerror(errno);
-}
-
-// Loads the song into the synthesiser as the show does; false after a message.
-bool load(const char *path)
+bool song_load(const char *path)
 {
     synth_init(SAMPLE_RATE);
     if (synth_load_song(path) != 0) {
-        fprintf(stderr, "tobuna-song: cannot read %s: %s\n", path, read_error());
+        fprintf(stderr, "tobuna-song: cannot read %s: %s\n", path, song_read_error(errno));
         return false;
     }
     // The show plays such a song up to the NUL; here it is an error.
@@ -99,8 +71,27 @@ bool load(const char *path)
                 (long long)synth.song_nul_offset);
         return false;
     }
+    if (!song_playable()) {
+        fprintf(stderr,
+                "tobuna-song: %s has no tempo or no track to play (tobuna-song check %s names "
+                "what is missing)\n",
+                path, path);
+        return false;
+    }
     return true;
 }
+
+const char *song_read_error(int error)
+{
+    return error == EINVAL ? "not a regular file" : strerror(error);
+}
+
+bool song_playable()
+{
+    return synth.step_length > 0 && synth_voice_in_use(1);
+}
+
+namespace {
 
 int render(int argc, char **argv)
 {
@@ -135,8 +126,13 @@ int render(int argc, char **argv)
         }
     }
 
+    if (same_file(song, out)) {
+        fprintf(stderr, "tobuna-song: %s is the song itself: give the WAV file another name\n",
+                out);
+        return TOOL_USAGE;
+    }
     srand(seed);
-    if (!load(song))
+    if (!song_load(song))
         return TOOL_FAILED;
     arrangement_send(row >= 0 ? (int)row : ROW_ALL_VOICES, (int)transpose, 0);
 
@@ -148,21 +144,31 @@ int render(int argc, char **argv)
                 out, seconds, (long long)WAV_MAX_FRAMES, (long long)(WAV_MAX_FRAMES / SAMPLE_RATE));
         return TOOL_FAILED;
     }
+    SafeOutput output;
     WavWriter wav;
-    if (!wav_open(&wav, out, SAMPLE_RATE)) {
-        fprintf(stderr, "tobuna-song: cannot write %s: %s\n", out, strerror(errno));
+    if (!output_open(&output, out)) {
+        fprintf(stderr, "tobuna-song: cannot write %s: %s\n", out, output.error.c_str());
         return TOOL_FAILED;
     }
+    stop_signals_catch();
     // Mixed a buffer at a time straight into the file.
     uint8_t buffer[1024 * 4];
-    for (int64_t done = 0; done < frames && !wav.failed; done += 1024) {
+    bool ok = wav_start(&wav, output.file, SAMPLE_RATE, frames);
+    for (int64_t done = 0; ok && done < frames && !stop_signal; done += 1024) {
         int n = frames - done < 1024 ? (int)(frames - done) : 1024;
         synth_mix(buffer, n);
-        wav_write_mixed(&wav, buffer, n);
+        ok = wav_write_mixed(&wav, buffer, n);
     }
-    if (!wav_finish(&wav)) {
-        fprintf(stderr, "tobuna-song: cannot write %s: %s\n", out, strerror(errno));
-        return TOOL_FAILED;
+    if (stop_signal) {
+        output_abandon(&output);
+        return stop_status();
+    }
+    ok = ok && wav_finish(&wav, output.seekable);
+    if (!ok || !output_commit(&output)) {
+        output_abandon(&output);
+        fprintf(stderr, "tobuna-song: cannot write %s: %s\n", out,
+                ok ? output.error.c_str() : output_write_error(&output).c_str());
+        return stop_signal ? stop_status() : TOOL_FAILED;
     }
     return 0;
 }
@@ -171,9 +177,9 @@ int check(int argc, char **argv)
 {
     if (argc != 1)
         return usage_error("check needs one SONG.txt");
-    std::string text;
-    if (!read_file(argv[0], &text)) {
-        fprintf(stderr, "tobuna-song: cannot read %s: %s\n", argv[0], read_error());
+    std::string text, why;
+    if (!read_regular_file(argv[0], &text, &why)) {
+        fprintf(stderr, "tobuna-song: cannot read %s: %s\n", argv[0], why.c_str());
         return TOOL_FAILED;
     }
     std::vector<SongProblem> problems = song_check(text);
@@ -186,7 +192,7 @@ int info(int argc, char **argv)
 {
     if (argc != 1)
         return usage_error("info needs one SONG.txt");
-    if (!load(argv[0]))
+    if (!song_load(argv[0]))
         return TOOL_FAILED;
     // The tempo and instrument lines as the loader read them.
     SongLines lines = song_lines(synth.song_text);

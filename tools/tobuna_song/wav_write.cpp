@@ -29,17 +29,16 @@ static void wav_header(uint8_t header[44], int sample_rate, int64_t frames)
     put_le(header + 40, data_bytes, 4);
 }
 
-bool wav_open(WavWriter *wav, const char *path, int sample_rate)
+bool wav_start(WavWriter *wav, FILE *file, int sample_rate, int64_t expected_frames)
 {
-    wav->file.reset(fopen(path, "wb"));
+    wav->file = file;
     wav->sample_rate = sample_rate;
     wav->frames = 0;
-    wav->failed = !wav->file;
-    if (wav->failed)
-        return false;
+    wav->header_frames =
+        expected_frames < 0 || expected_frames > WAV_MAX_FRAMES ? WAV_MAX_FRAMES : expected_frames;
     uint8_t header[44];
-    wav_header(header, sample_rate, 0);
-    wav->failed = fwrite(header, 1, sizeof header, wav->file.get()) != sizeof header;
+    wav_header(header, sample_rate, wav->header_frames);
+    wav->failed = fwrite(header, 1, sizeof header, wav->file) != sizeof header;
     return !wav->failed;
 }
 
@@ -58,7 +57,7 @@ bool wav_write_mixed(WavWriter *wav, const uint8_t *frames, int count)
             swapped[i] = frames[done + i + 1];
             swapped[i + 1] = frames[done + i];
         }
-        if (fwrite(swapped, 1, (size_t)n, wav->file.get()) != (size_t)n) {
+        if (fwrite(swapped, 1, (size_t)n, wav->file) != (size_t)n) {
             wav->failed = true;
             return false;
         }
@@ -68,17 +67,16 @@ bool wav_write_mixed(WavWriter *wav, const uint8_t *frames, int count)
     return true;
 }
 
-bool wav_finish(WavWriter *wav)
+bool wav_finish(WavWriter *wav, bool seekable)
 {
     if (!wav->file)
         return false;
-    if (!wav->failed) {
+    if (!wav->failed && wav->frames != wav->header_frames && seekable) {
         uint8_t header[44];
         wav_header(header, wav->sample_rate, wav->frames);
-        wav->failed = fseek(wav->file.get(), 0, SEEK_SET) != 0 ||
-                      fwrite(header, 1, sizeof header, wav->file.get()) != sizeof header;
+        wav->failed = fseek(wav->file, 0, SEEK_SET) != 0 ||
+                      fwrite(header, 1, sizeof header, wav->file) != sizeof header;
+        wav->header_frames = wav->frames;
     }
-    bool ok = !wav->failed && fflush(wav->file.get()) == 0;
-    ok = fclose(wav->file.release()) == 0 && ok;
-    return ok;
+    return !wav->failed && fflush(wav->file) == 0;
 }
