@@ -21,6 +21,9 @@ chmod 755 "$tmp"
 
 reference_widths "$build/tobuna-model" 1920 1080
 cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || fail "install"
+# By its path: the daemon looks in its own folder of hacks first, and would
+# run an installed package's hack by name.
+program=$tmp/prefix/games/tobuna
 Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp 5>"$tmp/display" 2>"$tmp/xvfb.log" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
@@ -37,10 +40,10 @@ splash:		False
 fade:		False
 unfade:		False
 timeout:	0:30:00
-programs:	GL: tobuna --root \\n
+programs:	GL: $program --root \\n
 SETTINGS
 chmod -R a+rwX "$home"
-HOME=$home PATH=$tmp/prefix/bin:$PATH "${as_user[@]}" xscreensaver -no-splash -verbose \
+HOME=$home "${as_user[@]}" xscreensaver -no-splash -verbose \
     >"$home/daemon.out" 2>"$home/daemon.err" &
 daemon=$!
 pids+=("$daemon")
@@ -58,12 +61,16 @@ wait_for() {
 }
 daemon_answers() { HOME=$home xscreensaver-command -version >/dev/null 2>&1; }
 hack_forked() {
-    hack=$(sed -n 's/.*forked "tobuna[^"]*" in pid \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    hack=$(sed -n 's/.*forked "[^"]*tobuna[^"]*" in pid \([0-9]*\).*/\1/p' "$log" | tail -n 1)
     [ -n "$hack" ]
 }
 wait_for 300 daemon_answers || { sed "s/^/daemon: /" "$log"; HOME=$home xscreensaver-command -version; fail "the daemon does not answer"; }
 HOME=$home xscreensaver-command -activate >/dev/null 2>&1 || fail "xscreensaver-command -activate"
 wait_for 100 hack_forked || { sed 's/^/daemon: /' "$log"; fail "the daemon runs no tobuna"; }
+# The program under test (once the daemon's child has become it), not
+# another one of that name.
+runs_program() { [ "$(readlink "/proc/$hack/exe")" = "$program" ]; }
+wait_for 100 runs_program || fail "the daemon ran $(readlink "/proc/$hack/exe"), not $program"
 
 watch_word "$hack" import -window root
 [ -n "${TOBUNA_E2E_SHOTS:-}" ] && [ -f "$tmp/widest.png" ] && cp "$tmp/widest.png" "$TOBUNA_E2E_SHOTS/daemon-wide.png"
