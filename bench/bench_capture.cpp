@@ -34,6 +34,7 @@ void run_captures(benchmark::State &state, CaptureOptions o, double seconds)
     o.duration = seconds;
     o.duration_given = true;
     o.quiet = true;
+    o.overwrite = true;  // the frames of the run before
     int64_t frames = 0;
     for (auto _ : state) {
         CaptureStats stats;
