@@ -9,7 +9,8 @@
 #     drawing (the mixer, the director, the rests);
 #   - the drawing's own cost offscreen: tobuna-capture over the same stretch
 #     of the title at the same size and 75 frames a second, drawn (traced
-#     only) against not drawn (--no-video);
+#     only, so never resolved or copied anywhere) against not drawn
+#     (--no-video);
 #   - with OLD-TOBUNA, a hack that spins between frames, as a reference.
 # Figures are shares of one core. Run from the repository root.
 # Usage: bench/saver_cpu.sh BUILD-DIR [OLD-TOBUNA] [WxH] [SECONDS]
@@ -92,11 +93,10 @@ undrawn=$(capture_share --no-video)
 awk -v v="$visible" -v c="$covered" -v d="$drawn" -v u="$undrawn" -v o="$spinning" -v size="$size" '
 BEGIN {
     printf "saver at %s over the title, %% of one core:\n", size
-    printf "  hack, window seen (draws every 75th)          %6.1f\n", v
-    printf "  hack, window covered (draws nothing)          %6.1f   all but the drawing\n", c
-    printf "  drawing, seen less covered                    %6.1f\n", v - c
-    printf "  drawing offscreen (capture drawn - undrawn)   %6.1f   (%.1f - %.1f)\n", d - u, d, u
-    printf "  hack less its drawing (seen - (d - u))        %6.1f   goal: at most 5\n", v - (d - u)
+    printf "  hack, window seen (draws every 75th)             %6.1f\n", v
+    printf "  hack, window covered (draws nothing)             %6.1f   all but the drawing; goal: at most 5\n", c
+    printf "  its drawing (seen less covered)                  %6.1f\n", v - c
+    printf "  the same frames offscreen, drawn less undrawn    %6.1f   (%.1f - %.1f; no copy to a window)\n", d - u, d, u
     if (o != "")
-        printf "  a hack that spins between frames            %6.1f\n", o
+        printf "  a hack that spins between frames                 %6.1f\n", o
 }'
