@@ -1,5 +1,7 @@
 // The capture tool's speed: show-time seconds per second without video, and
-// frames a second of a 1280 x 960 capture drawn only, to PNG and to MP4.
+// frames a second of a 1280 x 960 capture drawn only, to PNG and to MP4 (at
+// the default 4 samples a pixel); and of a 1920 x 1080 one without and with
+// multisampling (--msaa 1 and 4), drawn only, to PNG and to MP4.
 // Each figure is a ratio to real time: x_real_time = 1 keeps pace with the
 // show (60 frames a second for the drawn captures). Runs from the source
 // folder, where data/ is.
@@ -32,6 +34,7 @@ void run_captures(benchmark::State &state, CaptureOptions o, double seconds)
     o.duration = seconds;
     o.duration_given = true;
     o.quiet = true;
+    o.overwrite = true;  // the frames of the run before
     int64_t frames = 0;
     for (auto _ : state) {
         CaptureStats stats;
@@ -86,5 +89,29 @@ void BM_CaptureMp4(benchmark::State &state)
     run_captures(state, o, 2.0);
 }
 BENCHMARK(BM_CaptureMp4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1920 x 1080 with range(0) samples a pixel: 0 drawn only, 1 to PNG, 2 to
+// MP4 by range(1).
+void BM_Capture1080(benchmark::State &state)
+{
+    static std::string dir = temp_dir();
+    CaptureOptions o;
+    o.start = 40.0;
+    o.width = 1920;
+    o.height = 1080;
+    o.msaa = (int)state.range(0);
+    if (state.range(1) == 0)
+        o.trace_path = dir + "/t.jsonl";
+    else if (state.range(1) == 1)
+        o.png_dir = dir;
+    else
+        o.mp4_path = dir + "/a.mp4";
+    run_captures(state, o, 2.0);
+}
+BENCHMARK(BM_Capture1080)
+    ->ArgsProduct({{1, 4}, {0, 1, 2}})
+    ->ArgNames({"msaa", "output"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -6,7 +6,8 @@ find_package(X11 REQUIRED)
 target_sources(tobuna PRIVATE
   ${PROJECT_SOURCE_DIR}/src/shell/install_data.cpp
   ${PROJECT_SOURCE_DIR}/src/shell/saver.cpp
-  ${PROJECT_SOURCE_DIR}/src/shell/saver_loop.cpp)
+  ${PROJECT_SOURCE_DIR}/src/shell/saver_loop.cpp
+  ${PROJECT_SOURCE_DIR}/src/shell/saver_rest.cpp)
 target_link_libraries(tobuna PRIVATE X11::X11)
 
 include(${CMAKE_CURRENT_LIST_DIR}/install.cmake)

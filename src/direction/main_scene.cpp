@@ -6,13 +6,14 @@
 #include "direction/director.h"
 #include "direction/floor.h"
 #include "direction/scene_events.h"
+#include "gl/gl_view.h"
 #include "world/world.h"
 
 #include <GL/gl.h>
 
-#include <GL/glu.h>
-
-static constexpr float aspect = 4.0f / 3.0f;  // fixed, whatever the window's size
+// The design's 4:3 aspect: fixed whatever the window's size, or widened to
+// the surface's shape by the view rule its caller chose.
+static constexpr float aspect = 4.0f / 3.0f;
 
 // The projection, and the view's distance from the camera on the modelview
 // matrix.
@@ -20,7 +21,7 @@ static void main_scene_view()
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(90.0, aspect, 0.01, 1135.0);
+    gl_view_perspective(90.0, aspect, 0.01, 1135.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glTranslatef(0.0f, 0.0f, -0.8f);

@@ -37,9 +37,12 @@ void gl_list_end();
 // Draws a compiled drawing in the current state.
 void gl_list_draw(int list);
 // Sets the outline pass's state for its polygons: back faces as lines,
-// pushed back behind the fill by a polygon offset of (1, 1). The web page
-// draws its outline without them (gl_list_draw_outline).
-void gl_outline_lines();
+// pushed back behind the fill by a polygon offset of (factor, 1): a factor
+// of 1 for 4-pixel lines, growing with the width, so that the wider lines'
+// edges stay behind the fill as far from the polygon's edge. The web page
+// draws its outline without that state (gl_list_draw_outline) but pushes it
+// back as far.
+void gl_outline_lines(float factor);
 // Draws a compiled drawing's back faces as the outline, lines width pixels
 // wide, in the current colour: natively the drawing under the outline
 // pass's state; on the web the edges of the faces that turn away, as

@@ -47,11 +47,11 @@ void gl_list_draw(int list)
     glCallList((GLuint)list);
 }
 
-void gl_outline_lines()
+void gl_outline_lines(float factor)
 {
     glPolygonMode(GL_BACK, GL_LINE);
     glEnable(GL_POLYGON_OFFSET_LINE);
-    glPolygonOffset(1.0f, 1.0f);
+    glPolygonOffset(factor, 1.0f);
 }
 
 void gl_list_draw_outline(int list, float)

@@ -27,6 +27,7 @@ struct WebRecord {
 std::vector<WebRecord> records;
 int compiling = -1;  // the record gl_list_begin began, until gl_list_end
 constexpr double depth_step = 1.0 / 16777216.0;  // of a 24-bit depth buffer
+double outline_factor = 1.0;      // the outline's polygon offset factor, as gl_outline_lines set it
 std::vector<float> clip_corners;  // the polygon corners of the outline being drawn, x y z w
 std::vector<float> edge_quads;    // its edges as triangles, x y z w, in clip space
 
@@ -142,11 +143,12 @@ void record_draw_lit(int record, int filled, float width)
         glGetFloatv(GL_PROJECTION_MATRIX, projection);
         glGetIntegerv(GL_VIEWPORT, viewport);
         glMatrixMode(GL_PROJECTION);
-        int pen = std::max(1, (int)width);
+        int pen = std::max(1, (int)std::lround(width));
         for (int pixel = 0; pixel < pen * pen; pixel++) {
+            const int column = pixel % pen, row = pixel / pen;  // of the pen
             glLoadIdentity();
-            glTranslatef((float)(pixel % pen) * 2.0f / (float)viewport[2],
-                         (float)(pixel / pen) * 2.0f / (float)viewport[3], 0.0f);
+            glTranslatef((float)column * 2.0f / (float)viewport[2],
+                         (float)row * 2.0f / (float)viewport[3], 0.0f);
             glMultMatrixf(projection);
             glDrawArrays(GL_LINES, 0, (int)p.size() / 3);
         }
@@ -199,8 +201,9 @@ void record_draw_back_edges(int record, float width)
         }
         if (!in_front || area >= 0.0)
             continue;
-        // The offset glPolygonOffset(1, 1) gives the polygon's lines: its
-        // steepest depth slope per pixel, plus the depth buffer's step.
+        // The offset glPolygonOffset(factor, 1) gives the polygon's lines:
+        // factor times its steepest depth slope per pixel, plus the depth
+        // buffer's step.
         double n[3] = {0.0, 0.0, 0.0};
         for (int i = 0; i < count; i++) {
             const float *a = c + 4 * i, *b = c + 4 * ((i + 1) % count);
@@ -213,7 +216,7 @@ void record_draw_back_edges(int record, float width)
         double slope = std::fabs(n[2]) > 1e-12
                            ? std::max(std::fabs(n[0]), std::fabs(n[1])) / std::fabs(n[2])
                            : 1.0;
-        double offset = std::min(slope, 1.0) + depth_step;
+        double offset = outline_factor * std::min(slope, 1.0) + depth_step;
         for (int i = 0; i < count; i++)
             push_edge(c + 4 * i, c + 4 * ((i + 1) % count), px_x, px_y, width * 0.5, offset);
     }
@@ -287,8 +290,9 @@ void gl_list_draw(int list)
     draw_triangles(rec.positions.data(), (int)rec.positions.size() / 3);
 }
 
-void gl_outline_lines()
+void gl_outline_lines(float factor)
 {
+    outline_factor = factor;
 }
 
 void gl_list_draw_outline(int list, float width)

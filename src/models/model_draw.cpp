@@ -10,6 +10,7 @@
 #include "models/model_slots.h"
 
 #include "gl/gl_layer.h"
+#include "gl/gl_view.h"
 
 #include <GL/gl.h>
 #include <cstring>
@@ -69,19 +70,21 @@ static void draw_outlined(const Model *model, const ModelObject *object, const f
 {
     // Outline: the back faces as thick black lines, pushed back a little, so
     // that they show only around the silhouette and at creases.
-    glLineWidth(OUTLINE_PIXELS);
+    const float scale = gl_view_line_scale();
+    const float width = OUTLINE_PIXELS * scale;
+    glLineWidth(width);
     glColor3f(0.0f, 0.0f, 0.0f);
     glDisable(GL_LIGHTING);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
-    gl_outline_lines();
+    gl_outline_lines(scale);
     for (ModelGroup *g = object->groups; g; g = g->next) {
         if (!g->material)
             continue;
         if (g->display_list == -1)
             compile_group(model, g, offset);  // compiled, not drawn: no outline this time
         else
-            gl_list_draw_outline(g->display_list, OUTLINE_PIXELS);
+            gl_list_draw_outline(g->display_list, width);
     }
 
     // Fill: the front faces in the flat diffuse colour.
@@ -104,7 +107,8 @@ static void draw_lit(const Model *model, const ModelObject *object, int mode, co
         glEnable(GL_CULL_FACE);
     else
         glDisable(GL_CULL_FACE);
-    glLineWidth(WIRE_PIXELS);
+    const float width = WIRE_PIXELS * gl_view_line_scale();
+    glLineWidth(width);
     for (ModelGroup *g = object->groups; g; g = g->next) {
         const Material *m = g->material;
         if (!m)
@@ -117,7 +121,7 @@ static void draw_lit(const Model *model, const ModelObject *object, int mode, co
         if (gl_lit_begin(&g->display_list))
             for (const ModelFace *f = g->faces; f; f = f->next)
                 gl_lit_face(gl_face(model, f, offset), filled);
-        gl_lit_end(g->display_list, filled, WIRE_PIXELS);
+        gl_lit_end(g->display_list, filled, width);
     }
 }
 

@@ -12,7 +12,8 @@ enum {
     DRAW_WIRE = 2,      // lit line loops, no culling
 };
 
-// Widths of the drawn lines, in pixels.
+// Widths of the drawn lines, in pixels of a 600-line picture; the view rule
+// scales them with the picture (gl_view_line_scale).
 constexpr float OUTLINE_PIXELS = 4.0f;  // the outline
 constexpr float WIRE_PIXELS = 2.0f;     // the wire mode's lines
 

@@ -6,6 +6,8 @@
 #include "models/model_slots.h"
 #include "models/title_scene.h"
 
+#include "gl/gl_view.h"
+
 #include <GL/gl.h>
 #include <cmath>
 
@@ -99,7 +101,9 @@ void draw_title_scene(double x, int flags)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glFrustum(-1.0, 1.0, -0.75, 0.75, 1.0, 10000.0);
+    double half_width, half_height;  // the design's 1 x 0.75, widened by the view rule
+    gl_view_extents(1.0, 0.75, &half_width, &half_height);
+    glFrustum(-half_width, half_width, -half_height, half_height, 1.0, 10000.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glEnable(GL_DEPTH_TEST);

@@ -1,5 +1,6 @@
-// Screensaver set-up: the hack's options, the daemon's window and SDL's
-// environment for drawing into a window it did not make.
+// Screensaver set-up: the hack's options, the daemon's window, its size and
+// visibility, and SDL's environment for drawing into a window it did not
+// make.
 #include "shell/saver.h"
 
 #include <X11/Xlib.h>
@@ -72,7 +73,52 @@ int saver_window_size(SaverWindow *window)
         return -1;
     window->width = attributes.width;
     window->height = attributes.height;
+    window->unviewable = attributes.map_state != IsViewable;
     return 0;
+}
+
+void saver_watch_visibility(SaverWindow *window)
+{
+    if (!window->display)
+        return;
+    // The show's own connection's interest; SDL's connection keeps its own.
+    XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+    XSelectInput(window->display, (Window)window->id, VisibilityChangeMask | StructureNotifyMask);
+    XSync(window->display, False);
+    XSetErrorHandler(previous);
+}
+
+void saver_note_event(SaverWindow *window, const XEvent &event)
+{
+    switch (event.type) {
+    case VisibilityNotify:
+        window->obscured = event.xvisibility.state == VisibilityFullyObscured;
+        break;
+    case UnmapNotify:
+        window->unviewable = 1;
+        break;
+    case MapNotify:
+        window->unviewable = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void saver_read_events(SaverWindow *window)
+{
+    if (!window->display)
+        return;
+    while (XPending(window->display) > 0) {
+        XEvent event;
+        XNextEvent(window->display, &event);
+        saver_note_event(window, event);
+    }
+}
+
+int saver_window_hidden(const SaverWindow &window)
+{
+    return window.unviewable || window.obscured;
 }
 
 void saver_set_sdl_environment(const SaverWindow &window, int sound)

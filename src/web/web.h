@@ -29,13 +29,18 @@ enum {
     QUERY_BAD = 2,     // given, but not a whole number in range
 };
 
-// The URL's ?seed=N and ?still=MS.
+// The URL's ?seed=N, ?still=MS and ?aspect=4:3.
 struct WebQuery {
     int seed_given;  // QUERY_*
     unsigned seed;
     int still_given;  // QUERY_*
     int still_ms;
+    int aspect_given;  // QUERY_*: QUERY_NUMBER for 4:3, the letterbox
 };
+
+// The largest drawing buffer the canvas gets, a side in device pixels; a
+// larger window's buffer is scaled down whole, keeping its shape.
+constexpr int WEB_CANVAS_MOST_PIXELS = 4096;
 
 // The audio device's counts, for the page's read-outs.
 struct WebAudio {
@@ -53,12 +58,16 @@ int web_audio_open();
 // Stops and closes the device.
 void web_audio_close();
 
-// Reads ?seed= and ?still= from the page's URL.
+// Reads ?seed=, ?still= and ?aspect= from the page's URL.
 WebQuery web_query_read();
+// Keeps the canvas at 4:3 inside the window, letterboxed, instead of
+// filling it.
+void web_canvas_letterbox();
 // Shows the card over the canvas; message only for CARD_FAILED.
 void web_card_show(int card, const char *message);
-// The canvas's drawing-buffer size for the window: 4:3 in device pixels.
+// The canvas's drawing-buffer size for its size on the page, in device
+// pixels: the whole window, or 4:3 inside it when letterboxed.
 void web_canvas_fit(int *width, int *height);
-// Resizes the canvas's drawing buffer and the viewport when the window
-// asks for another size: 1 when it did, else 0.
+// Resizes the canvas's drawing buffer, the viewport and the filled view
+// when the window asks for another size: 1 when it did, else 0.
 int web_canvas_follow();

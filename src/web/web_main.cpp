@@ -4,6 +4,7 @@
 #include "web/web.h"
 
 #include "direction/direction.h"
+#include "gl/gl_view.h"
 #include "models/title_scene.h"
 #include "shell/shell.h"
 #include "shell/show_clock.h"
@@ -188,16 +189,27 @@ int main()
         fail("?still= takes a whole number of milliseconds from 0 to 86400000");
         return 0;
     }
+    if (query.aspect_given == QUERY_BAD) {
+        fail("?aspect= takes 4:3 (the original frame, letterboxed); without it the show fills "
+             "the window");
+        return 0;
+    }
+    if (query.aspect_given == QUERY_NUMBER)
+        web_canvas_letterbox();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) {
         fail("Unable to init SDL");
         return 0;
     }
     int width, height;
     web_canvas_fit(&width, &height);
+    // Antialiased edges: WebGL's own multisampling.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
     if (!SDL_SetVideoMode(width, height, 32, SDL_OPENGL)) {
         fail("Unable to set video mode: this browser gives no WebGL");
         return 0;
     }
+    gl_view_fill(width, height);
     unsigned seed = query.seed_given == QUERY_NUMBER ? query.seed : (unsigned)time(nullptr);
     if (show_start(seed, SHOW_AUDIO_NONE) != 0) {
         fail("The show's models or song could not be loaded");

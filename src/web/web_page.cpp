@@ -2,6 +2,8 @@
 // canvas's size, through the browser's own calls.
 #include "web/web.h"
 
+#include "gl/gl_view.h"
+
 #include <GL/gl.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -24,13 +26,25 @@ EM_JS(void, web_card_show_js, (int card, const char *message), {
     tobunaShowCard(card, message ? UTF8ToString(message) : "");
 });
 
+// ?aspect=4:3: 1; another value: 0; none: -1.
+EM_JS(int, web_query_aspect_js, (), {
+    const text = new URLSearchParams(location.search).get("aspect");
+    return text === null ? -1 : text === "4:3" ? 1 : 0;
+});
+
+EM_JS(void, web_canvas_letterbox_js, (), {
+    Module.canvas.classList.add("letterbox");
+});
+
 // The canvas's size on the page in device pixels, width and height in one
-// number (width * 65536 + height).
-EM_JS(int, web_canvas_size_js, (), {
+// number (width * 65536 + height), each at most most, the shape kept.
+EM_JS(int, web_canvas_size_js, (int most), {
     const box = Module.canvas.getBoundingClientRect();
     const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(4, Math.min(2048, Math.round(box.width * ratio)));
-    const height = Math.max(3, Math.min(1536, Math.round(box.height * ratio)));
+    let width = Math.max(1, box.width * ratio), height = Math.max(1, box.height * ratio);
+    const over = Math.max(width / most, height / most, 1);
+    width = Math.max(4, Math.round(width / over));
+    height = Math.max(3, Math.round(height / over));
     return width * 65536 + height;
 });
 
@@ -50,6 +64,8 @@ WebQuery web_query_read()
     double seed, still;
     read_option("seed", 4294967295.0, &q.seed_given, &seed);
     read_option("still", 86400000.0, &q.still_given, &still);
+    int aspect = web_query_aspect_js();
+    q.aspect_given = aspect < 0 ? QUERY_ABSENT : aspect == 1 ? QUERY_NUMBER : QUERY_BAD;
     q.seed = (unsigned)seed;
     q.still_ms = (int)still;
     return q;
@@ -60,9 +76,14 @@ void web_card_show(int card, const char *message)
     web_card_show_js(card, message);
 }
 
+void web_canvas_letterbox()
+{
+    web_canvas_letterbox_js();
+}
+
 void web_canvas_fit(int *width, int *height)
 {
-    int size = web_canvas_size_js();
+    int size = web_canvas_size_js(WEB_CANVAS_MOST_PIXELS);
     *width = size / 65536;
     *height = size % 65536;
 }
@@ -76,5 +97,6 @@ int web_canvas_follow()
         return 0;
     emscripten_set_canvas_element_size("#canvas", width, height);
     glViewport(0, 0, width, height);
+    gl_view_fill(width, height);
     return 1;
 }

@@ -25,6 +25,8 @@ nothing.to.write  --seed 1
 --size.needs      --trace x --size 8x8
 --seed.needs      --trace x --seed -1
 --crf.needs       --trace x --crf 52
+--msaa.needs      --trace x --msaa 3
+--msaa.needs      --trace x --msaa 16
 --duration.needs  --trace x --duration 0
 --start.needs     --trace x --start -3
 draws.nothing     --no-video --png dir

@@ -74,6 +74,8 @@ expect_status 2 "$tool" render "$src/data/hiiri.dump" x.png --size 0x10
 expect_status 1 "$tool" title "$tmp/title.png" --time 0   # no data/ here
 grep -q '^data/hiiri.dump: cannot open' err || fail "title without data: $(cat err)"
 expect_status 2 "$tool" title "$tmp/title.png"
+expect_status 2 "$tool" title "$tmp/title.png" --time 0 --msaa 5
+grep -qF -- '--msaa takes 1, 2, 4 or 8 samples a pixel' err || fail "title --msaa 5: $(cat err)"
 
 # A main-scene frame from the show's models (run from the repository root).
 # pixels FILE HEX: how many pixels of that colour the PNG holds.
@@ -82,7 +84,8 @@ pixels() {
 }
 if command -v convert >/dev/null; then
     floor_dark='#4C331A' floor_light='#FFFFFF' fence='#DBA866' outline='#000000'
-    scene() { (cd "$src" && "$tool" scene "$@") >"$tmp/out" 2>"$tmp/err"; }
+    # Without multisampling: the counts below are of exact colours.
+    scene() { (cd "$src" && "$tool" scene --msaa 1 "$@") >"$tmp/out" 2>"$tmp/err"; }
     scene "$tmp/scene.png" --size 120x90 --steps 60 --glide 0.2 || fail "scene: $(cat "$tmp/err")"
     [ "$(od -An -tx1 -j12 -N12 "$tmp/scene.png" | tr -d ' \n')" = 49484452000000780000005a ] \
         || fail "scene is not a 120x90 PNG"
@@ -126,6 +129,9 @@ done <<'EOF_CASES'
 --height high|--height takes floor units
 --tilt|unknown option for scene, or an option without its value
 --bogus 1|unknown option for scene, or an option without its value
+--msaa 3|--msaa takes 1, 2, 4 or 8 samples a pixel
+--msaa 16|--msaa takes 1, 2, 4 or 8 samples a pixel
+--msaa 0|--msaa takes 1, 2, 4 or 8 samples a pixel
 EOF_CASES
 expect_status 2 "$tool" scene
 expect_status 2 "$tool" scene "$tmp/x.png" "$tmp/y.png"

@@ -158,9 +158,10 @@ class Page:
 
 
 class Browser:
-    """Headless Chromium on SwiftShader's WebGL, with a fresh profile."""
+    """Headless Chromium on SwiftShader's WebGL, with a fresh profile; a
+    window of width x height CSS pixels, scale device pixels to each."""
 
-    def __init__(self, program, width, height):
+    def __init__(self, program, width, height, scale=1):
         self.profile = tempfile.mkdtemp(prefix="tobuna-chromium-")
         # Chromium's sandbox refuses to run as root.
         sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
@@ -170,10 +171,11 @@ class Browser:
              "--no-first-run", "--disable-quic", "--no-default-browser-check",
              "--autoplay-policy=user-gesture-required",
              f"--user-data-dir={self.profile}", f"--window-size={width},{height}",
+             f"--force-device-scale-factor={scale}",
              "--remote-debugging-port=0", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
             start_new_session=True)
-        self.width, self.height = width, height
+        self.width, self.height, self.scale = width, height, scale
         self.port = None
         end = time.monotonic() + 60
         while self.port is None and time.monotonic() < end:
@@ -199,7 +201,7 @@ class Browser:
         for domain in ("Runtime", "Log", "Network", "Page"):
             page.send(f"{domain}.enable")
         page.send("Emulation.setDeviceMetricsOverride", width=self.width, height=self.height,
-                  deviceScaleFactor=1, mobile=False)
+                  deviceScaleFactor=self.scale, mobile=False)
         page.send("Page.navigate", url=url)
         return page
 

@@ -6,7 +6,11 @@ song advancing, the audio callback's buffers not silent), the endings by
 Escape, by a click and by a double Escape, full screen on F, a frame held
 by ?still= (and, given the native capture tool, its likeness to the native
 frame), a refused ?seed=, and no console errors or requests to other hosts
-on any page.
+on any page. In a 1280 x 720 window, at one and at two device pixels to a
+CSS pixel: the picture fills the window, its letters as wide and its
+outlines as heavy (in device pixels) as the native capture's of that size,
+its edges antialiased; ?aspect=4:3 letterboxes it, another ?aspect= is
+refused.
 Every step waits for the state it needs (a page state, a read-out, a
 picture) with a generous deadline, never for a fixed time. Prints the frame
 time and the page files' sizes. Exit status 0 when every check passes; 77
@@ -127,6 +131,51 @@ def psnr(path_a, path_b):
                 for k in range(3))
     mse = error / (wa * ha * 3)
     return 99.0 if mse == 0 else 10 * math.log10(255 * 255 / mse)
+
+
+def letters_span(path):
+    """The leftmost and rightmost columns of the letters' yellow."""
+    _, _, rows = read_png(path)
+    left, right = None, None
+    for row in rows:
+        for x, (r, g, b) in enumerate(row):
+            if r > 200 and g > 150 and b < 110:
+                left = x if left is None else min(left, x)
+                right = x if right is None else max(right, x)
+    return left, right
+
+
+def side_white(path, columns):
+    """The share of white pixels in the picture's columns at each side."""
+    width, _, rows = read_png(path)
+    white = total = 0
+    for row in rows:
+        for r, g, b in row[:columns] + row[width - columns:]:
+            total += 1
+            white += r >= 245 and g >= 245 and b >= 245
+    return white / total
+
+
+def distinct_colours(path):
+    _, _, rows = read_png(path)
+    return len({p for row in rows for p in row})
+
+
+def native_frame(capture, data_root, shots, ms, width, height, name, *options):
+    """The capture tool's frame of seed SEED at ms, width x height, as
+    shots/name; the capture's second frame, the first being the one before."""
+    folder = tempfile.mkdtemp(prefix="tobuna-native-", dir=shots)
+    start = (ms * 75 // 1000 - 1) / 75
+    subprocess.run([capture, "--seed", str(SEED), "--png", folder, "--fps", "75",
+                    "--size", f"{width}x{height}", "--start", f"{start:.6f}",
+                    "--duration", f"{1.5 / 75:.6f}", "--quiet", *options],
+                   cwd=data_root, check=True)
+    path = f"{shots}/{name}"
+    os.replace(f"{folder}/frame_000001.png", path)
+    for leftover in os.listdir(folder):
+        os.remove(f"{folder}/{leftover}")
+    os.rmdir(folder)
+    return path
 
 
 def page_clean(page, name, port):
@@ -280,6 +329,109 @@ def refused(browser, base, port):
         "?seed=abc is refused with a message")
 
 
+def still_page(browser, base, port, query, shots, name):
+    """Opens ?query, waits for its frame and screenshots it as shots/name;
+    the page, or None when it did not hold a frame."""
+    page = browser.open(f"{base}?{query}")
+    if not check(ready(page) == PAGE_STILL, f"?{query} holds a frame"):
+        page_clean(page, f"?{query}", port)
+        return None
+    shot = f"{shots}/{name}"
+    check(screenshot_when(page, shot, lambda path: drawn(path, f"{shot}.before")),
+          f"?{query} is drawn and holds")
+    os.remove(f"{shot}.before")
+    page_clean(page, f"?{query}", port)
+    return page
+
+
+def canvas_size(page):
+    """The canvas's drawing buffer and its box on the page, in CSS pixels."""
+    return page.evaluate("(() => { const c = Module.canvas, b = c.getBoundingClientRect();"
+                         " return [c.width, c.height, Math.round(b.width), Math.round(b.height),"
+                         " Math.round(b.left)].join(' '); })()")
+
+
+def wide_window(program, base, port, shots, capture, data_root):
+    """1280 x 720 CSS pixels, one device pixel each."""
+    browser = Browser(program, 1280, 720)
+    try:
+        page = still_page(browser, base, port, f"seed={SEED}&still=9000", shots, "wide_9000.png")
+        if page:
+            check(canvas_size(page) == "1280 720 1280 720 0",
+                  f"in a 1280 x 720 window the canvas fills it ({canvas_size(page)})")
+            sides = side_white(f"{shots}/wide_9000.png", 100)
+            check(sides > 0.6, f"the title is drawn out to the sides (white {sides:.2f})")
+        page = still_page(browser, base, port, f"seed={SEED}&still=40000", shots,
+                          "wide_40000.png")
+        if page and capture:
+            title = native_frame(capture, data_root, shots, 9000, 1280, 720, "native_wide_9000.png")
+            web_span, native_span = letters_span(f"{shots}/wide_9000.png"), letters_span(title)
+            web_width, native_width = web_span[1] - web_span[0], native_span[1] - native_span[0]
+            check(abs(web_width / native_width - 1) < 0.03,
+                  f"the letters are as wide as the native capture's at 1280 x 720 "
+                  f"({web_width} and {native_width} pixels)")
+            similarity = psnr(title, f"{shots}/wide_9000.png")
+            check(similarity > 16.0, f"the title at 1280 x 720 is like the native frame "
+                                     f"(PSNR {similarity:.1f} dB)")
+            scene = native_frame(capture, data_root, shots, 40000, 1280, 720,
+                                 "native_wide_40000.png")
+            plain = native_frame(capture, data_root, shots, 40000, 1280, 720,
+                                 "native_wide_40000_msaa1.png", "--msaa", "1")
+            web_black, native_black = (colour_shares(f"{shots}/wide_40000.png")[1],
+                                       colour_shares(scene)[1])
+            check(0.75 < web_black / native_black < 1.33,
+                  f"the outlines at 1280 x 720 are as heavy as the native capture's "
+                  f"(black {web_black:.4f} and {native_black:.4f})")
+            similarity = psnr(scene, f"{shots}/wide_40000.png")
+            check(similarity > 16.0, f"the main scene at 1280 x 720 is like the native frame "
+                                     f"(PSNR {similarity:.1f} dB)")
+            web_colours, plain_colours = distinct_colours(f"{shots}/wide_40000.png"), \
+                distinct_colours(plain)
+            check(web_colours > 3 * plain_colours,
+                  f"the edges are antialiased ({web_colours} colours; "
+                  f"{plain_colours} in the native frame without multisampling)")
+        page = still_page(browser, base, port, f"seed={SEED}&still=9000&aspect=4:3", shots,
+                          "letterbox_9000.png")
+        if page:
+            check(canvas_size(page) == "960 720 960 720 160",
+                  f"?aspect=4:3 keeps the canvas at 4:3, in the middle ({canvas_size(page)})")
+            _, black, _ = colour_shares(f"{shots}/letterbox_9000.png")
+            sides = side_white(f"{shots}/letterbox_9000.png", 150)
+            check(sides == 0.0 and black > 0.25,
+                  f"?aspect=4:3 letterboxes the picture (white at the sides {sides:.2f})")
+        page = browser.open(f"{base}?aspect=16:9")
+        check(ready(page) == PAGE_FAILED and "aspect" in page.evaluate(
+            "document.getElementById('card').textContent"),
+            "?aspect=16:9 is refused with a message")
+    finally:
+        browser.close()
+
+
+def dense_window(program, base, port, shots, capture, data_root):
+    """1280 x 720 CSS pixels, two device pixels each."""
+    browser = Browser(program, 1280, 720, scale=2)
+    try:
+        page = still_page(browser, base, port, f"seed={SEED}&still=40000", shots,
+                          "dense_40000.png")
+        if not page:
+            return
+        check(canvas_size(page) == "2560 1440 1280 720 0",
+              f"at two device pixels to a CSS pixel the canvas draws every device pixel "
+              f"({canvas_size(page)})")
+        width, height, _ = read_png(f"{shots}/dense_40000.png")
+        check((width, height) == (2560, 1440), f"the screenshot has {width} x {height} pixels")
+        if capture:
+            scene = native_frame(capture, data_root, shots, 40000, 2560, 1440,
+                                 "native_dense_40000.png")
+            web_black, native_black = (colour_shares(f"{shots}/dense_40000.png")[1],
+                                       colour_shares(scene)[1])
+            check(0.75 < web_black / native_black < 1.33,
+                  f"the outlines are as heavy in device pixels as the native capture's at "
+                  f"2560 x 1440 (black {web_black:.4f} and {native_black:.4f})")
+    finally:
+        browser.close()
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("folder")
@@ -310,6 +462,10 @@ def main():
         stills(browser, base, port, shots, o.capture, os.path.abspath(o.data_root))
         full_screen(browser, base, port)
         refused(browser, base, port)
+        browser.close()
+        data_root = os.path.abspath(o.data_root)
+        wide_window(o.browser, base, port, shots, o.capture, data_root)
+        dense_window(o.browser, base, port, shots, o.capture, data_root)
     finally:
         browser.close()
         server.shutdown()

@@ -2,6 +2,8 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "offscreen.h"
 
+#include "gl/gl_samples.h"
+
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -13,6 +15,7 @@ static EGLDisplay display = EGL_NO_DISPLAY;
 static EGLContext context = EGL_NO_CONTEXT;
 static GLuint framebuffer, colour_buffer, depth_buffer;
 static int frame_width, frame_height;
+static GlSamples multisampled;  // drawn into when open; resolved into framebuffer
 static char error_text[160];
 
 static int fail(const char *what)
@@ -44,7 +47,12 @@ static int open_context()
     return 0;
 }
 
-int offscreen_open(int width, int height)
+static void *egl_lookup(const char *name)
+{
+    return reinterpret_cast<void *>(eglGetProcAddress(name));
+}
+
+int offscreen_open(int width, int height, int samples)
 {
     if (context == EGL_NO_CONTEXT && open_context() != 0)
         return -1;
@@ -57,10 +65,25 @@ int offscreen_open(int width, int height)
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_buffer);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         return fail("framebuffer incomplete");
+    // Without multisampling the frame is drawn straight into it; with, into
+    // the multisampled buffer, or into it after all when the driver has none.
+    if (samples > 1) {
+        static const int loaded = gl_samples_load(egl_lookup);
+        if (loaded != 0 || gl_samples_open(&multisampled, width, height, samples) != 0)
+            glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    } else {
+        gl_samples_close(&multisampled);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    }
     glViewport(0, 0, width, height);
     frame_width = width;
     frame_height = height;
     return 0;
+}
+
+int offscreen_samples()
+{
+    return multisampled.framebuffer ? multisampled.samples : 1;
 }
 
 const char *offscreen_error()
@@ -71,12 +94,21 @@ const char *offscreen_error()
 std::vector<uint8_t> offscreen_read_rgb()
 {
     std::vector<uint8_t> rows((size_t)frame_width * frame_height * 3);
+    if (multisampled.framebuffer)
+        gl_samples_resolve(multisampled, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glFinish();
-    // OpenGL counts rows from the bottom.
+    // In one read, the rows from the bottom as OpenGL counts them, then
+    // turned over.
+    static std::vector<uint8_t> bottom_up;
+    const size_t row = (size_t)frame_width * 3;
+    bottom_up.resize(rows.size());
+    glReadPixels(0, 0, frame_width, frame_height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
     for (int y = 0; y < frame_height; y++)
-        glReadPixels(0, frame_height - 1 - y, frame_width, 1, GL_RGB, GL_UNSIGNED_BYTE,
-                     rows.data() + (size_t)y * frame_width * 3);
+        memcpy(rows.data() + (size_t)y * row,
+               bottom_up.data() + (size_t)(frame_height - 1 - y) * row, row);
+    if (multisampled.framebuffer)
+        gl_samples_bind(multisampled);
     return rows;
 }
 
@@ -84,6 +116,7 @@ void offscreen_close()
 {
     if (context == EGL_NO_CONTEXT)
         return;
+    gl_samples_close(&multisampled);
     glDeleteRenderbuffers(1, &colour_buffer);
     glDeleteRenderbuffers(1, &depth_buffer);
     glDeleteFramebuffers(1, &framebuffer);

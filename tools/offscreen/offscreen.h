@@ -2,7 +2,9 @@
 // tests: Mesa's EGL on its surfaceless platform, with a compatibility
 // profile (display lists, the fixed-function pipeline), drawing into a
 // framebuffer object of a given size. GL calls go through the same library
-// as the show's window, so the renderer runs unchanged.
+// as the show's window, so the renderer runs unchanged. With several
+// samples a pixel the frame is drawn multisampled and resolved into that
+// framebuffer when it is read.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +13,12 @@
 
 // Makes the context current with a width x height colour and depth buffer
 // bound and the viewport set to it: 0, or -1 with the reason in
-// offscreen_error(). Opening again resizes the buffers.
-int offscreen_open(int width, int height);
+// offscreen_error(). Opening again resizes the buffers. With samples above
+// 1 the buffer is multisampled, with at least that many samples a pixel
+// where the driver can, else the most it can (offscreen_samples tells).
+int offscreen_open(int width, int height, int samples = 1);
+// Samples a pixel of the open buffer: 1 when it is not multisampled.
+int offscreen_samples();
 // The reason the last offscreen_open failed.
 const char *offscreen_error();
 // The frame as RGB rows from the top.

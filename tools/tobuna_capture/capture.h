@@ -27,6 +27,7 @@ struct CaptureOptions {
     unsigned seed = 0;    // the random generator's seed when seeded
     int width = 1280;     // pixels
     int height = 960;
+    int msaa = 4;          // samples a pixel: 1 (none), 2, 4 or 8
     std::string wav_path;  // empty: no output of that kind
     std::string png_dir;
     std::string mp4_path;

@@ -13,7 +13,8 @@
 
 const char capture_usage_text[] =
     "usage: tobuna-capture [--wav OUT.wav] [--png DIR] [--mp4 OUT.mp4] [--trace OUT.jsonl]\n"
-    "                      [--fps F] [--size WxH] [--seed N] [--crf N] [--preset NAME]\n"
+    "                      [--fps F] [--size WxH] [--msaa N] [--seed N] [--crf N]\n"
+    "                      [--preset NAME]\n"
     "                      [--start S] [--duration S] [--escape-at S] [--click-at S]\n"
     "                      [--no-video] [--quiet] [--overwrite]\n"
     "\n"
@@ -28,7 +29,11 @@ const char capture_usage_text[] =
     "--trace OUT.jsonl  one JSON object per video frame: what the director read and\n"
     "                   decided, the World's counts, the camera mode, the colours\n"
     "--fps F            video frames per second, 1..1000 (default 60; 75 is the show's)\n"
-    "--size WxH         the picture, in pixels (default 1280x960; even for --mp4)\n"
+    "--size WxH         the picture, in pixels (default 1280x960; even for --mp4); any\n"
+    "                   shape: the 4:3 view is the least seen, never stretched, and\n"
+    "                   lines are as heavy as in a 600-line picture at 800x600\n"
+    "--msaa N           samples a pixel for smooth edges: 1 (none), 2, 4 or 8\n"
+    "                   (default 4)\n"
     "--seed N           seeds the random generator (default: from the clock, as the\n"
     "                   show does): one seed, one show\n"
     "--start S          the section's start (default 0); up to it the show runs\n"
@@ -221,6 +226,12 @@ int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, boo
                 *why = "--size needs WIDTHxHEIGHT, each 16..8192 pixels";
                 return TOOL_USAGE;
             }
+        } else if (option == "--msaa") {
+            if (!parse_long(value, 1, 8, &n) || (n & (n - 1)) != 0) {
+                *why = "--msaa needs 1, 2, 4 or 8 samples a pixel";
+                return TOOL_USAGE;
+            }
+            o->msaa = (int)n;
         } else if (option == "--crf") {
             if (!parse_long(value, 0, 51, &n)) {
                 *why = "--crf needs a quality 0..51";

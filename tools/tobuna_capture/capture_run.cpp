@@ -12,6 +12,7 @@
 #include "direction/camera.h"
 #include "direction/director.h"
 #include "direction/director_tables.h"
+#include "gl/gl_view.h"
 #include "shell/shell.h"
 #include "shell/show_clock.h"
 #include "synth/audio.h"
@@ -296,10 +297,16 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
     *stats = CaptureStats{};
     stats->seed = o.seeded ? o.seed : (unsigned)time(nullptr);
     bool video = !o.no_video;
-    if (video && offscreen_open(o.width, o.height) != 0) {
+    if (video && offscreen_open(o.width, o.height, o.msaa) != 0) {
         fprintf(stderr, "tobuna-capture: no OpenGL context to draw in: %s\n", offscreen_error());
         return TOOL_FAILED;
     }
+    if (video && offscreen_samples() != o.msaa)
+        fprintf(stderr, "tobuna-capture: note: --msaa %d asked; this OpenGL draws %s\n", o.msaa,
+                offscreen_samples() > 1
+                    ? (std::to_string(offscreen_samples()) + " samples a pixel").c_str()
+                    : "without multisampling");
+    gl_view_fill(o.width, o.height);
     if (show_start(stats->seed, SHOW_AUDIO_NONE) != 0) {
         fprintf(stderr, "tobuna-capture: the show cannot start: it reads its models and song "
                         "from data/ in the working folder\n");

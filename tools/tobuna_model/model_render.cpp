@@ -6,6 +6,7 @@
 
 #include "direction/camera.h"
 #include "direction/direction.h"
+#include "gl/gl_view.h"
 #include "models/model_slots.h"
 #include "models/title_scene.h"
 #include "shell/shell.h"
@@ -59,6 +60,12 @@ int parse_count(const char *text, int low, int high, int *value)
         return -1;
     *value = (int)v;
     return 0;
+}
+
+// --msaa's value: 1, 2, 4 or 8 samples a pixel.
+int parse_samples(const char *text, int *samples)
+{
+    return parse_count(text, 1, 8, samples) != 0 || (*samples & (*samples - 1)) != 0 ? -1 : 0;
 }
 
 int usage(const char *why)
@@ -153,18 +160,26 @@ int refuse_output_over_show(const char *output)
         output, std::vector<std::string>(std::begin(show_data_files), std::end(show_data_files)));
 }
 
-// Loads the show's models from ./data and opens a frame of that size: 0, or
-// -1 after its message.
-int open_show_frame(int width, int height)
+// Loads the show's models from ./data and opens a frame of that size with
+// samples a pixel, seen through the filled view: 0, or -1 after its
+// message. A driver that cannot give the samples draws with what it can,
+// after a note.
+int open_show_frame(int width, int height, int samples)
 {
     if (load_models() != 0) {
         fprintf(stderr, "data/hiiri.dump: %s\n", model_last_error());
         return -1;
     }
-    if (offscreen_open(width, height) != 0) {
+    if (offscreen_open(width, height, samples) != 0) {
         fprintf(stderr, "tobuna-model: %s\n", offscreen_error());
         return -1;
     }
+    if (offscreen_samples() != samples)
+        fprintf(stderr, "tobuna-model: note: --msaa %d asked; this OpenGL draws %s\n", samples,
+                offscreen_samples() > 1
+                    ? (std::to_string(offscreen_samples()) + " samples a pixel").c_str()
+                    : "without multisampling");
+    gl_view_fill(width, height);
     return 0;
 }
 
@@ -237,6 +252,7 @@ int title_command(int argc, char **argv)
     double time = -1.0;
     int flags = 0;
     int width = 640, height = 480;
+    int samples = 4;
     for (int i = 0; i < argc; i++) {
         std::string_view arg = argv[i];
         bool has_value = i + 1 < argc;
@@ -249,6 +265,9 @@ int title_command(int argc, char **argv)
         } else if (arg == "--size" && has_value) {
             if (parse_size(argv[++i], &width, &height) != 0)
                 return usage("--size takes WIDTHxHEIGHT, each 1 to 8192");
+        } else if (arg == "--msaa" && has_value) {
+            if (parse_samples(argv[++i], &samples) != 0)
+                return usage("--msaa takes 1, 2, 4 or 8 samples a pixel");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage("unknown option for title, or an option without its value");
         } else if (!path) {
@@ -262,7 +281,7 @@ int title_command(int argc, char **argv)
     if (refuse_output_over_show(path) != 0)
         return TOOL_USAGE;
 
-    if (open_show_frame(width, height) != 0)
+    if (open_show_frame(width, height, samples) != 0)
         return TOOL_FAILED;
     load_title_assets(flags);
     draw_title_scene(time, flags);  // builds the display lists
@@ -280,6 +299,7 @@ struct SceneOptions {
     bool follow_ball = false;
     double tilt = 0.0, glide = 1.0, seed = 1.0, view_height = 0.2;
     int width = 800, height = 600;
+    int samples = 4;
 };
 
 // Fills the show's World: balls of every kind from the four side points,
@@ -346,6 +366,9 @@ int scene_command(int argc, char **argv)
         } else if (arg == "--size" && has_value) {
             if (parse_size(argv[++i], &options.width, &options.height) != 0)
                 return usage("--size takes WIDTHxHEIGHT, each 1 to 8192");
+        } else if (arg == "--msaa" && has_value) {
+            if (parse_samples(argv[++i], &options.samples) != 0)
+                return usage("--msaa takes 1, 2, 4 or 8 samples a pixel");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage("unknown option for scene, or an option without its value");
         } else if (!path) {
@@ -359,7 +382,7 @@ int scene_command(int argc, char **argv)
     if (refuse_output_over_show(path) != 0)
         return TOOL_USAGE;
 
-    if (open_show_frame(options.width, options.height) != 0)
+    if (open_show_frame(options.width, options.height, options.samples) != 0)
         return TOOL_FAILED;
     populate(options);
     camera_set_mode(options.camera);

@@ -15,10 +15,10 @@ static const char usage_head[] =
     "                           [--yaw DEG] [--pitch DEG] [MODEL OPTION...]\n"
     "       tobuna-model view FILE [--watch] [MODEL OPTION...]\n"
     "       tobuna-model check-show DIR\n"
-    "       tobuna-model title OUT.png --time MS [--flags N] [--size WxH]\n"
+    "       tobuna-model title OUT.png --time MS [--flags N] [--size WxH] [--msaa N]\n"
     "       tobuna-model scene OUT.png [--mice N] [--balls N] [--steps N] [--camera MODE]\n"
     "                          [--follow mouse|ball] [--height Z] [--tilt DEG] [--glide S]\n"
-    "                          [--seed N] [--size WxH]\n"
+    "                          [--seed N] [--size WxH] [--msaa N]\n"
     "\n"
     "convert  imports a model, prepares it as the model options say, checks it\n"
     "         against the dump format's limits and writes it as a dump file; a\n"
@@ -57,6 +57,10 @@ static const char usage_head[] =
     "         mouse, or ball, Z over it in modes 2 to 4; the camera glides for S\n"
     "         seconds from high above (default 8 mice, 2 balls, 300 frames,\n"
     "         mode 1, height 0.2, tilt 0, glide 1, seed 1, 800x600)\n"
+    "         title and scene: any size and shape; the show's 4:3 view is the\n"
+    "         least seen, never stretched, and lines are as heavy as at 800x600;\n"
+    "         --msaa N samples a pixel for smooth edges, 1 (none), 2, 4 or 8\n"
+    "         (default 4)\n"
     "\n";
 static const char usage_tail[] =
     "\n"
