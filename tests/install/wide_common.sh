@@ -13,7 +13,11 @@ letters='rgb(255,209,64)'
 # are none.
 word_width() {
     local box width height left
-    box=$(convert "$1" -fuzz 1% -fill black +opaque "$letters" -format '%@ %w' info: 2>/dev/null)
+    # Isolated pixels of the letters' colour where other colours blend at
+    # multisampled edges (a mouse's orange over the white ground) are
+    # opened away; the letters are solid far wider than that.
+    box=$(convert "$1" -fuzz 1% -fill black +opaque "$letters" -fill white -opaque "$letters" \
+        -morphology Open Square:1 -format '%@ %w' info: 2>/dev/null)
     read -r box width <<<"$box"
     [[ $box =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 0
     local w=${BASH_REMATCH[1]} h=${BASH_REMATCH[2]}
