@@ -21,10 +21,7 @@ protected:
     }
     bool in_list(const Ball *ball) const
     {
-        for (const Ball *b = world.balls; b; b = b->next)
-            if (b == ball)
-                return true;
-        return false;
+        return ::in_list(world.balls, ball);
     }
 };
 

@@ -17,10 +17,7 @@ protected:
     }
     bool in_list(const Mouse *mouse) const
     {
-        for (const Mouse *m = world.mice; m; m = m->next)
-            if (m == mouse)
-                return true;
-        return false;
+        return ::in_list(world.mice, mouse);
     }
 };
 

@@ -21,3 +21,13 @@ protected:
     }
     World world{};
 };
+
+// Whether the record is on the list that begins at head.
+template <typename T>
+bool in_list(const T *head, const T *record)
+{
+    for (; head; head = head->next)
+        if (head == record)
+            return true;
+    return false;
+}

@@ -29,3 +29,21 @@ run_show_without_data() {
     [ "$status" = 255 ] || fail "$prog without data: status $status, not 255"
     printf 'Mouse load error!!!\n' | cmp -s - "$tmp/err" || fail "$prog without data: standard error is not the mouse load message"
 }
+
+# daemon_home HOME PROGRAMS-LINE: an xscreensaver settings file in HOME that
+# runs only that hack, at once on -activate, and a HOME the daemon's user
+# (nobody, when the test runs as root) may write in.
+daemon_home() {
+    mkdir -p "$1"
+    cat >"$1/.xscreensaver" <<SETTINGS
+mode:		one
+selected:	0
+lock:		False
+splash:		False
+fade:		False
+unfade:		False
+timeout:	0:30:00
+programs:	$2 \\n
+SETTINGS
+    chmod -R a+rwX "$1"
+}

@@ -57,18 +57,7 @@ hack_runs() {
 # has written that many seconds of sound. Sets log and audio.
 run_daemon() {
     local home=$tmp/home-$2
-    mkdir -p "$home"
-    cat >"$home/.xscreensaver" <<SETTINGS
-mode:		one
-selected:	0
-lock:		False
-splash:		False
-fade:		False
-unfade:		False
-timeout:	0:30:00
-programs:	$1 \\n
-SETTINGS
-    chmod -R a+rwX "$home"
+    daemon_home "$home" "$1"
     HOME=$home SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$home/audio.raw \
         "${as_user[@]}" xscreensaver -no-splash -verbose >"$home/daemon.out" 2>"$home/daemon.err" &
     local daemon=$!

@@ -32,18 +32,7 @@ wait_until "$patience" test -s "$tmp/display" || fail "Xvfb did not start"
 export DISPLAY=:$(head -n 1 "$tmp/display")
 
 home=$tmp/home
-mkdir -p "$home"
-cat >"$home/.xscreensaver" <<SETTINGS
-mode:		one
-selected:	0
-lock:		False
-splash:		False
-fade:		False
-unfade:		False
-timeout:	0:30:00
-programs:	GL: $program --root \\n
-SETTINGS
-chmod -R a+rwX "$home"
+daemon_home "$home" "GL: $program --root"
 HOME=$home "${as_user[@]}" xscreensaver -no-splash -verbose \
     >"$home/daemon.out" 2>"$home/daemon.err" &
 daemon=$!
