@@ -54,7 +54,7 @@ wait_until "$patience" runs_program || fail "the daemon ran $(readlink "/proc/$h
 
 watch_word "$hack" import -window root
 [ -n "${TOBUNA_E2E_SHOTS:-}" ] && [ -f "$tmp/widest.png" ] && cp "$tmp/widest.png" "$TOBUNA_E2E_SHOTS/daemon-wide.png"
-check_word_width "$widest" "xscreensaver on a 1920 x 1080 screen"
+check_word_width "xscreensaver on a 1920 x 1080 screen"
 
 HOME=$home xscreensaver-command -deactivate >/dev/null 2>&1 || fail "xscreensaver-command -deactivate"
 hack_gone() { ! kill -0 "$hack" 2>/dev/null; }

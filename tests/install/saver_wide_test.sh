@@ -54,7 +54,7 @@ watch_word "$hack" import -window "$saver_window"
 seen_share=$(awk -v t=$(($(cpu_ticks "$hack") - seen_ticks)) -v hz="$ticks" \
     -v s="$(seconds_since "$started")" 'BEGIN { printf "%.0f", 100 * t / hz / s }')
 [ -n "${TOBUNA_E2E_SHOTS:-}" ] && [ -f "$tmp/widest.png" ] && cp "$tmp/widest.png" "$TOBUNA_E2E_SHOTS/saver-wide.png"
-check_word_width "$widest" "1920 x 1080 window"
+check_word_width "1920 x 1080 window"
 
 # Covered by a window over the whole screen until the title is over (and
 # for 5 s at least).

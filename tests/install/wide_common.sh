@@ -45,15 +45,18 @@ reference_widths() {
 # Watches the title in screenshots taken by the command "$2..." (given the
 # file to write) while process $1 runs, until the word "tobuna" has been
 # seen wholly in view at least 3 times and is gone again, or 45 s have
-# passed: sets widest to the widest of it seen (empty when never), and
-# keeps that screenshot as $tmp/widest.png. A word is taken for "tobuna"
-# when its width is within 0.7 to 1.25 times the reference's: "by" and "kov"
-# are narrower, "trolvenki" wider. (Stretched by a third, "tobuna" would be
-# left out and "kov" taken for it: either way the check fails.)
+# passed. A word is taken for "tobuna" when its width is within 0.7 to 1.25
+# times the reference's: "by" and "kov" are narrower, "trolvenki" wider.
+# (Stretched by a third, "tobuna" would be left out and "kov" taken for it.)
+# Sets matched to the screenshots whose word is as wide as the reference's,
+# within 3 % (a ball in front may shorten one, never widen it), widest to
+# the widest of those (kept as $tmp/widest.png), and others to the widths
+# of the rest: a screenshot taken as the next word slides in measures both
+# words' letters at once.
 watch_word() {
     local hack=$1 start=$SECONDS seen=0 w
     shift
-    widest=
+    widest= matched=0 others=
     while [ $((SECONDS - start)) -lt 45 ]; do
         kill -0 "$hack" 2>/dev/null || fail "the hack ended by itself"
         "$@" "$tmp/shot.png" 2>/dev/null || continue
@@ -61,9 +64,14 @@ watch_word() {
         if [ -n "$w" ] && [ $((w * 100)) -ge $((word_least * 70)) ] &&
             [ $((w * 100)) -le $((word_most * 125)) ]; then
             seen=$((seen + 1))
-            if [ -z "$widest" ] || [ "$w" -gt "$widest" ]; then
-                widest=$w
-                cp "$tmp/shot.png" "$tmp/widest.png"
+            if [ $((w * 100)) -ge $((word_least * 97)) ] && [ $((w * 100)) -le $((word_most * 103)) ]; then
+                matched=$((matched + 1))
+                if [ -z "$widest" ] || [ "$w" -gt "$widest" ]; then
+                    widest=$w
+                    cp "$tmp/shot.png" "$tmp/widest.png"
+                fi
+            else
+                others+="$w "
             fi
         elif [ "$seen" -ge 3 ]; then
             return 0
@@ -72,13 +80,12 @@ watch_word() {
     return 0
 }
 
-# Fails unless the widest word seen ($1, from screenshots in which it was
-# wholly in view) is as wide as the reference's, within 3 % (a ball in
-# front may shorten one, never widen it).
+# Fails unless the word was seen as wide as the reference's in a screenshot
+# (after watch_word); $1 names what was watched.
 check_word_width() {
-    local seen=$1 what=$2
-    [ -n "$seen" ] || fail "$what: the word was never wholly in view"
-    awk -v s="$seen" -v a="$word_least" -v b="$word_most" 'BEGIN { exit !(s >= 0.97 * a && s <= 1.03 * b) }' \
-        || fail "$what: the word is $seen pixels wide, not $word_least to $word_most: the picture is stretched"
-    echo "$what: the word $seen pixels wide (the tool's: $word_least to $word_most)"
+    local what=$1
+    [ "$matched" -ge 1 ] || fail "$what: the word was never as wide as the tool's ($word_least" \
+        "to $word_most pixels); widths seen: ${others:-none}: the picture is stretched"
+    echo "$what: the word ${widest} pixels wide in $matched screenshots (the tool's: $word_least" \
+        "to $word_most)${others:+; other widths seen: $others}"
 }
