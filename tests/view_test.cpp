@@ -40,6 +40,7 @@ protected:
     void TearDown() override
     {
         gl_view_reset();
+        world_release_records(&show_world);
         world_reset(&show_world, 1.0f, 1.0f);
         camera_reset();
     }
@@ -114,6 +115,7 @@ Box difference(const Picture &a, const Picture &b)
 // centre shows the floor point (0, -0.1).
 void overview_without_fence()
 {
+    world_release_records(&show_world);
     world_reset(&show_world, 1.0f, 1.0f);
     show_world.show_arena = 0;
     camera_reset();
