@@ -283,9 +283,11 @@ killed_all() {
     return 1
 }
 
-# Whether, in the folder, a part is complete and another is being written.
+# Whether, in the folder, the first two parts are complete and another is
+# being written: one begun after them, half-way.
 part_way() {
-    compgen -G "$1/out.part-*-of-6.mp4" >/dev/null && compgen -G "$1/out.part-*.partial-*" >/dev/null
+    [ "$(compgen -G "$1/out.part-*-of-6.mp4" | wc -l)" -ge 2 ] \
+        && compgen -G "$1/out.part-*.partial-*" >/dev/null
 }
 
 # The decoded pictures and sound of an MP4 file, a checksum of each.
@@ -318,6 +320,8 @@ interrupted() {
     wait "$leader"
     if [ "$signal" = TERM ]; then
         no_partial_files "$dir" || fail "SIGTERM: parts being made were left: $(ls "$dir")"
+    elif no_partial_files "$dir"; then
+        echo "SIGKILL came between parts: no part was being written"
     fi
 
     missing=$(run_in "$dir" "$tool" "${resume[@]}" --list-missing 6 | cut -f1 | paste -sd " ")
@@ -327,7 +331,7 @@ interrupted() {
     echo "SIG$signal: stopped with parts $missing missing"
 
     expect_status 0 run_in "$dir" "$script" -j 2 --parts 6 --capture "$tool" -- "${resume[@]}"
-    grep -q "^capture-parallel: capturing $(wc -w <<<"$missing") of 6 parts: $missing" "$tmp/err" \
+    grep -q "^capture-parallel: capturing $(wc -w <<<"$missing") of 6 parts: $missing *$" "$tmp/err" \
         || fail "SIG$signal: not only parts $missing captured: $(grep capturing "$tmp/err")"
     [ "$(stat -c '%n %i %.9Y' "${complete[@]}")" = "$stamps" ] \
         || fail "SIG$signal: parts complete before were made again"
