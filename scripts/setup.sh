@@ -22,6 +22,9 @@ test_packages="xvfb xauth xdotool imagemagick sox clang libclang-rt-14-dev ffmpe
                valgrind clang-format-14 clang-tidy-14
                xscreensaver xscreensaver-gl desktop-file-utils appstream man-db
                libxml2-utils"
+# Packages the benchmarks need on top: GNU parallel runs the capture in
+# parts that bench/capture_parallel.sh times.
+bench_packages="parallel"
 # Packages building and checking the Debian packages (./package.sh installs
 # the build dependencies that debian/control names itself).
 package_packages="dpkg-dev debhelper lintian autopkgtest appstream"
