@@ -84,6 +84,17 @@ command -v parallel >/dev/null || {
     exit 1
 }
 options=("$@")
+# rsync from 3.2.4 on quotes the names it is given for the other machine's
+# shell itself, and parallel's --return quotes them already: a part's name
+# with a space in it would not come back.
+export RSYNC_OLD_ARGS=1
+stopped() {
+    echo "capture-parallel: stopped; the same command again captures what is missing" >&2
+    exit "$1"
+}
+trap 'stopped 130' INT
+trap 'stopped 143' TERM
+trap 'stopped 129' HUP
 
 # The parts not yet complete, a line each: the part's number, a tab, its file.
 missing=$("$capture" "${options[@]}" --list-missing "$parts")
@@ -107,6 +118,14 @@ if [ -n "$missing" ]; then
     if ! parallel "${run[@]}" -q "$capture" "${options[@]}" --segment "{1}/$parts" <<<"$missing"; then
         echo "capture-parallel: not every part was captured; the same command again captures" \
             "what is missing" >&2
+        exit 1
+    fi
+    # What parallel ran but did not bring back (a machine's copy failing)
+    # is said as such, before the join would miss it.
+    missing=$("$capture" "${options[@]}" --list-missing "$parts") || exit
+    if [ -n "$missing" ]; then
+        echo "capture-parallel: parts $(cut -f1 <<<"$missing" | tr '\n' ' ')were captured but" \
+            "are not here complete; the same command again captures them" >&2
         exit 1
     fi
 fi

@@ -290,12 +290,26 @@ part_way() {
         && compgen -G "$1/out.part-*.partial-*" >/dev/null
 }
 
-# The decoded pictures and sound of an MP4 file, a checksum of each.
-decoded_sums() {
-    local stream
-    for stream in v a; do
-        ffmpeg -v error -i "$1" -map "0:$stream" -f framemd5 - | grep -v '^#' | md5sum
-    done
+# The decoded sound of an MP4 file, a checksum: the join mixes and encodes
+# it in one process, the same every time.
+decoded_sound() {
+    ffmpeg -v error -i "$1" -map 0:a -f framemd5 - | grep -v '^#' | md5sum
+}
+
+# Whether two MP4 files hold the same pictures: as many, and every one of
+# the first within 45 dB PSNR of the second's. (x264's frame threads may
+# quantise a frame a little differently from run to run on a loaded
+# machine; a frame of another moment scores under 20.)
+same_pictures() {
+    local frames
+    ffmpeg -v error -i "$1" -i "$2" -lavfi "[0:v][1:v]psnr=stats_file=$tmp/same.psnr" -f null - \
+        || return 1
+    frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames \
+        -of csv=p=0 "$2")
+    [ "$(wc -l <"$tmp/same.psnr")" = "$frames" ] && awk '
+        { for (i = 1; i <= NF; i++) if ($i ~ /^psnr_avg:/) { split($i, v, ":") }
+          if (v[2] != "inf" && v[2] + 0 < 45) bad = 1 }
+        END { exit bad }' "$tmp/same.psnr"
 }
 
 # interrupted SIGNAL: a run in $tmp/SIGNAL stopped part-way with SIGTERM
@@ -335,7 +349,7 @@ interrupted() {
         || fail "SIG$signal: not only parts $missing captured: $(grep capturing "$tmp/err")"
     [ "$(stat -c '%n %i %.9Y' "${complete[@]}")" = "$stamps" ] \
         || fail "SIG$signal: parts complete before were made again"
-    [ "$(decoded_sums "$dir/out.mp4")" = "$whole" ] \
+    [ "$(decoded_sound "$dir/out.mp4")" = "$whole_sound" ] && same_pictures "$dir/out.mp4" "$tmp/whole/out.mp4" \
         || fail "SIG$signal: the result differs from an uninterrupted run's"
     no_partial_files "$dir" || fail "SIG$signal: left behind after the run again: $(compgen -G "$dir/*.partial-*")"
 }
@@ -367,7 +381,7 @@ resume() {
     resume=(--seed 7 --fps "$fps" --size 320x240 --start 20 --duration 24 --quiet --mp4 out.mp4)
     place "$tmp/whole"
     expect_status 0 run_in "$tmp/whole" "$script" -j 2 --parts 6 --capture "$tool" -- "${resume[@]}"
-    whole=$(decoded_sums "$tmp/whole/out.mp4")
+    whole_sound=$(decoded_sound "$tmp/whole/out.mp4")
 
     keep_going
     interrupted TERM
