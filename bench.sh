@@ -7,10 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
-ensure_packages $build_packages || exit 1
+ensure_packages $build_packages $bench_packages || exit 1
 programs=(bench_synth bench_world bench_models bench_scene bench_capture)
 cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-release -j "$(nproc)" --target "${programs[@]}"
+cmake --build build-release -j "$(nproc)" --target "${programs[@]}" tobuna-capture
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -100,3 +100,9 @@ awk '
                 "capture 1280x960, 2 s of show, drawn", us("BM_CaptureDrawn"), "the show in real time", "",
                 fps["BM_CaptureDrawn"], real["BM_CaptureDrawn"]
     }' "$work/results"
+
+# One capture process against the same section in 2 parts captured at once
+# and joined, at 1920 x 1080 and 60 frames a second, in the same columns
+# (bench/capture_parallel.sh takes a longer section and --msaa by hand).
+echo "running bench/capture_parallel.sh" >&2
+bench/capture_parallel.sh build-release/tobuna-capture

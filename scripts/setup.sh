@@ -13,12 +13,18 @@ build_packages="cmake make g++ pkg-config libsdl1.2-compat-dev libgl-dev libglu1
 # Packages running the test suite needs on top.
 # clang builds the fuzz targets; valgrind runs the leak check; clang-format
 # and clang-tidy make the static checks; ffmpeg checks the capture's MP4;
+# parallel, the ssh server and client and rsync run a capture in parts, on
+# this machine and over ssh to a server the test starts itself;
 # python3 drives the song player's tests and makes the model tool's test
 # models; the rest checks the installation and runs the screensaver daemon.
 test_packages="xvfb xauth xdotool imagemagick sox clang libclang-rt-14-dev ffmpeg python3
+               parallel openssh-server openssh-client rsync
                valgrind clang-format-14 clang-tidy-14
                xscreensaver xscreensaver-gl desktop-file-utils appstream man-db
                libxml2-utils"
+# Packages the benchmarks need on top: GNU parallel runs the capture in
+# parts that bench/capture_parallel.sh times.
+bench_packages="parallel"
 # Packages building and checking the Debian packages (./package.sh installs
 # the build dependencies that debian/control names itself).
 package_packages="dpkg-dev debhelper lintian autopkgtest appstream"

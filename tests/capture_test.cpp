@@ -234,6 +234,83 @@ TEST_F(CaptureTest, ASectionIsTheSameStretchOfTheShow)
     }
 }
 
+// A section of a drawn capture holds, frame for frame, the PNG bytes, trace
+// lines and samples of the same stretch of a capture from the start,
+// wherever it begins: the undrawn run up to it leaves the renderer as the
+// drawn one would. Sections start in the title, on its last frame, on the
+// main scene's first and where the first ball is drawn.
+TEST_F(CaptureTest, ASectionDrawsWhatTheWholeCaptureDrawsThere)
+{
+    struct Case {
+        unsigned seed;
+        int fps;
+        int msaa;
+    };
+    constexpr int SECTION_FRAMES = 4;
+    for (Case c : {Case{7, 10, 4}, Case{5, 25, 1}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        // Where the title ends and the first ball appears, from an undrawn run.
+        CaptureOptions o = options(c.seed, 100.0);
+        o.fps = c.fps;
+        o.no_video = true;
+        o.trace_path = path("find.jsonl");
+        run(o);
+        std::vector<std::string> found = read_lines(o.trace_path);
+        int64_t last_title = 0, first_ball = 0;
+        while (last_title + 1 < (int64_t)found.size() &&
+               field(found[last_title + 1], "title_active") == 1)
+            last_title++;
+        while (first_ball < (int64_t)found.size() && field(found[first_ball], "balls") == 0)
+            first_ball++;
+        ASSERT_LT(first_ball, (int64_t)found.size()) << "no ball in 100 s";
+        ASSERT_GT(first_ball, last_title);
+
+        // The whole capture, drawn, up to a little past the first ball.
+        CaptureOptions whole = options(c.seed, (double)(first_ball + SECTION_FRAMES) / c.fps);
+        whole.fps = c.fps;
+        whole.msaa = c.msaa;
+        whole.width = 160;
+        whole.height = 120;
+        whole.png_dir = path("whole") + std::to_string(c.seed);
+        whole.trace_path = path("whole.jsonl");
+        whole.wav_path = path("whole.wav");
+        run(whole);
+        std::vector<std::string> lines = read_lines(whole.trace_path);
+        std::string sound = read_file(whole.wav_path);
+
+        for (int64_t first : {(int64_t)c.fps * 5, last_title, last_title + 1, first_ball}) {
+            SCOPED_TRACE("section from frame " + std::to_string(first));
+            CaptureOptions part = whole;
+            part.start = (double)first / c.fps;
+            part.duration = (double)SECTION_FRAMES / c.fps;
+            part.png_dir = path("part");
+            part.overwrite = true;
+            part.trace_path = path("part.jsonl");
+            part.wav_path = path("part.wav");
+            run(part);
+            std::vector<std::string> part_lines = read_lines(part.trace_path);
+            ASSERT_EQ(part_lines.size(), (size_t)SECTION_FRAMES);
+            for (int k = 0; k < SECTION_FRAMES; k++) {
+                char name[32];
+                std::snprintf(name, sizeof name, "/frame_%06d.png", k);
+                std::string expected_png = whole.png_dir + "/frame_";
+                char number[16];
+                std::snprintf(number, sizeof number, "%06lld.png", (long long)(first + k));
+                ASSERT_TRUE(read_file(path("part") + name) == read_file(expected_png + number))
+                    << "frame " << first + k;
+                std::string expected = lines[first + k];
+                expected.replace(0, expected.find(','), "{\"frame\":" + std::to_string(k));
+                EXPECT_EQ(part_lines[k], expected);
+            }
+            // The samples from the section's first frame on, 4 bytes a frame.
+            std::string part_sound = read_file(part.wav_path);
+            size_t offset = 44 + 4 * (size_t)capture_sample_of_frame(first, c.fps);
+            ASSERT_GT(part_sound.size(), 44u);
+            EXPECT_TRUE(part_sound.substr(44) == sound.substr(offset, part_sound.size() - 44));
+        }
+    }
+}
+
 TEST_F(CaptureTest, TheFirstMainSceneFrameFollowsTheTitlesEnd)
 {
     CaptureOptions o = options(6, 32.0);

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -95,6 +96,40 @@ TEST_F(SafeOutputTest, ARegularFileIsReplacedWholeAndKeepsItsMode)
     EXPECT_EQ(read_all(target), "new text");
     EXPECT_EQ(mode_of(target) & 0777, 0640u);
     EXPECT_EQ(partial_files(), 0);
+}
+
+// A run killed outright leaves its temporary file; the next output of that
+// name removes it, unless a run still writing it holds it locked. Files of
+// other names stay.
+TEST_F(SafeOutputTest, ATemporaryFileLeftByAKilledRunGoesWithTheNextOutputOfItsName)
+{
+    std::string target = path("out.mp4");
+    const std::string stale = target + ".partial-0a1b2c", held = target + ".partial-ffffff";
+    const std::string others[] = {path("other.mp4.partial-0a1b2c"), target + ".partial-0a1b2",
+                                  target + ".partial-0A1B2C", target + ".partial-0a1b2c.keep"};
+    for (const std::string &name : {stale, held})
+        write_all(name, "left");
+    for (const std::string &name : others)
+        write_all(name, "not ours");
+    int holder = open(held.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+
+    SafeOutput out;
+    ASSERT_TRUE(output_open(&out, target.c_str())) << out.error;
+    EXPECT_NE(access(stale.c_str(), F_OK), 0) << "the killed run's file";
+    EXPECT_EQ(read_all(held), "left") << "a file another run holds";
+    for (const std::string &name : others)
+        EXPECT_EQ(read_all(name), "not ours") << name;
+    // While it is written, this output's own file is held against others.
+    SafeOutput second;
+    ASSERT_TRUE(output_open(&second, target.c_str())) << second.error;
+    EXPECT_EQ(access(out.temp.c_str(), F_OK), 0);
+    ASSERT_TRUE(write_text(&out, "whole"));
+    ASSERT_TRUE(output_commit(&out)) << out.error;
+    output_abandon(&second);
+    close(holder);
+    EXPECT_EQ(read_all(target), "whole");
 }
 
 TEST_F(SafeOutputTest, ANewFileGetsTheModeTheUmaskGives)

@@ -112,6 +112,16 @@ std::vector<uint8_t> offscreen_read_rgb()
     return rows;
 }
 
+void offscreen_read_rgba(uint8_t *bottom_up)
+{
+    if (multisampled.framebuffer)
+        gl_samples_resolve(multisampled, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, frame_width, frame_height, GL_RGBA, GL_UNSIGNED_BYTE, bottom_up);
+    if (multisampled.framebuffer)
+        gl_samples_bind(multisampled);
+}
+
 void offscreen_close()
 {
     if (context == EGL_NO_CONTEXT)

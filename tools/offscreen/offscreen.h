@@ -7,6 +7,7 @@
 // framebuffer when it is read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,10 @@ int offscreen_samples();
 const char *offscreen_error();
 // The frame as RGB rows from the top.
 std::vector<uint8_t> offscreen_read_rgb();
+// The frame as RGBA rows from the bottom, as OpenGL holds them, into width x
+// height x 4 bytes: one read without conversion or copy, for the capture's
+// frames (read the rows from the last with a negative stride).
+void offscreen_read_rgba(uint8_t *bottom_up);
 // Releases the context.
 void offscreen_close();
 
@@ -32,3 +37,8 @@ void offscreen_close();
 // for its default.
 int png_write_rgb(const char *path, int width, int height, const uint8_t *rgb, int zlib_level = -1,
                   std::string *why = nullptr);
+// Writes rows of RGB or RGBA pixels (pixel_bytes 3 or 4; an RGBA pixel's
+// alpha is left out) as an RGB PNG, as png_write_rgb does: the top row at
+// top, each next one stride bytes on (negative for rows from the bottom).
+int png_write_rows(const char *path, int width, int height, const uint8_t *top, ptrdiff_t stride,
+                   int pixel_bytes, int zlib_level, std::string *why);

@@ -18,8 +18,8 @@ void on_png_error(png_structp png, png_const_charp message)
 
 // Encodes the picture into an open file: true, or false with libpng's
 // message in *message.
-bool encode_png(FILE *file, int width, int height, const uint8_t *rgb, int zlib_level,
-                std::string *message)
+bool encode_png(FILE *file, int width, int height, const uint8_t *top, ptrdiff_t stride,
+                int pixel_bytes, int zlib_level, std::string *message)
 {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, message, on_png_error, nullptr);
@@ -45,8 +45,10 @@ bool encode_png(FILE *file, int width, int height, const uint8_t *rgb, int zlib_
     png_set_IHDR(png, info, (png_uint_32)width, (png_uint_32)height, 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
+    if (pixel_bytes == 4)
+        png_set_filler(png, 0, PNG_FILLER_AFTER);  // the alpha byte of each pixel, left out
     for (int y = 0; y < height; y++)
-        png_write_row(png, rgb + (size_t)y * width * 3);
+        png_write_row(png, top + y * stride);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
@@ -57,6 +59,12 @@ bool encode_png(FILE *file, int width, int height, const uint8_t *rgb, int zlib_
 int png_write_rgb(const char *path, int width, int height, const uint8_t *rgb, int zlib_level,
                   std::string *why)
 {
+    return png_write_rows(path, width, height, rgb, (ptrdiff_t)width * 3, 3, zlib_level, why);
+}
+
+int png_write_rows(const char *path, int width, int height, const uint8_t *top, ptrdiff_t stride,
+                   int pixel_bytes, int zlib_level, std::string *why)
+{
     std::string reason;
     std::string &error = why ? *why : reason;
     SafeOutput out;
@@ -65,7 +73,7 @@ int png_write_rgb(const char *path, int width, int height, const uint8_t *rgb, i
         return -1;
     }
     std::string message;
-    if (!encode_png(out.file, width, height, rgb, zlib_level, &message)) {
+    if (!encode_png(out.file, width, height, top, stride, pixel_bytes, zlib_level, &message)) {
         error = out.write_errno ? output_write_error(&out) : message;
         return -1;  // abandoned as out goes
     }

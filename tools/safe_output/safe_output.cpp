@@ -9,8 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <stdio_ext.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +26,10 @@ constexpr int MOST_LINKS = 40;
 constexpr int TEMP_TRIES = 100;
 // A new file's mode before the umask.
 constexpr mode_t NEW_FILE_MODE = 0666;
+// What a temporary name adds to its target's: the mark and six hexadecimal
+// digits.
+constexpr std::string_view TEMP_MARK = ".partial-";
+constexpr size_t TEMP_DIGITS = 6;
 
 // Where a chain of symbolic links ends: the path itself when it is no link.
 // A link to a name that does not exist yet ends at that name.
@@ -97,26 +105,40 @@ int stream_close(void *cookie)
     return status;
 }
 
+// Whether the descriptor is still the file of that name: a run sweeping
+// stale temporary files may have removed the name in the moment between
+// its making and its locking.
+bool still_named(int fd, const std::string &name)
+{
+    struct stat by_fd, by_name;
+    return fstat(fd, &by_fd) == 0 && stat(name.c_str(), &by_name) == 0 &&
+           by_fd.st_dev == by_name.st_dev && by_fd.st_ino == by_name.st_ino;
+}
+
 // A new file beside the target, opened for writing with the mode the umask
-// gives: its descriptor, or -1 with errno set.
+// gives and locked while it is written: its descriptor, or -1 with errno set.
 int make_temp(SafeOutput *out)
 {
     static unsigned counter = 0;
     unsigned seed = (unsigned)getpid() * 2654435761u ^ (unsigned)time(nullptr) ^ counter++;
-    std::string base = out->target + ".partial-";
+    std::string base = out->target + std::string(TEMP_MARK);
     for (int attempt = 0; attempt < TEMP_TRIES; attempt++) {
         char suffix[8];
         seed = seed * 1103515245u + 12345u;
         snprintf(suffix, sizeof suffix, "%06x", (seed >> 8) & 0xffffffu);
         out->temp = base + suffix;
         int fd = open(out->temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, NEW_FILE_MODE);
-        if (fd >= 0)
-            return fd;
+        if (fd >= 0) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0 && still_named(fd, out->temp))
+                return fd;
+            close(fd);
+            continue;
+        }
         if (errno == ENAMETOOLONG) {
             // A name near the longest a folder holds: a short one beside it.
             size_t slash = out->target.rfind('/');
             base = (slash == std::string::npos ? std::string() : out->target.substr(0, slash + 1)) +
-                   ".partial-";
+                   std::string(TEMP_MARK);
             continue;
         }
         if (errno != EEXIST)
@@ -124,6 +146,36 @@ int make_temp(SafeOutput *out)
     }
     out->temp.clear();
     return -1;
+}
+
+// Removes the temporary files of the target that a run killed outright (a
+// SIGKILL, a power cut) left: those of its name no process holds locked
+// any more. A run that is writing one holds its lock until it closes it.
+void sweep_stale_temps(const std::string &target)
+{
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    std::string prefix =
+        (slash == std::string::npos ? target : target.substr(slash + 1)) + std::string(TEMP_MARK);
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(folder.c_str()), closedir);
+    if (!dir)
+        return;
+    while (const dirent *entry = readdir(dir.get())) {
+        std::string_view name = entry->d_name;
+        if (name.size() != prefix.size() + TEMP_DIGITS || name.substr(0, prefix.size()) != prefix ||
+            name.substr(prefix.size()).find_first_not_of("0123456789abcdef") !=
+                std::string_view::npos)
+            continue;
+        std::string path = (slash == std::string::npos ? "" : folder) + std::string(name);
+        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            still_named(fd, path))
+            unlink(path.c_str());
+        close(fd);
+    }
 }
 
 bool fail(SafeOutput *out, int error)
@@ -174,6 +226,7 @@ bool output_open(SafeOutput *out, const char *path)
             return fail(out, errno);
         out->seekable = lseek(out->fd, 0, SEEK_CUR) >= 0;
     } else {
+        sweep_stale_temps(out->target);
         out->fd = make_temp(out);
         if (out->fd < 0)
             return fail(out, errno);

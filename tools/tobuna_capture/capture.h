@@ -17,8 +17,17 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int CAPTURE_SAMPLE_RATE = SYNTH_SAMPLE_RATE;  // audio frames per second of show time
+
+// What a run does with the section.
+enum CaptureMode {
+    CAPTURE_WHOLE = 0,         // captures it into the outputs named
+    CAPTURE_PART = 1,          // captures one part of its video (--segment K/N)
+    CAPTURE_JOIN = 2,          // joins the parts' video and mixes its sound (--join N)
+    CAPTURE_LIST_MISSING = 3,  // names the parts not yet complete (--list-missing N)
+};
 
 // What the command line asks for. Times are seconds of show time.
 struct CaptureOptions {
@@ -42,6 +51,9 @@ struct CaptureOptions {
     bool no_video = false;        // simulate and mix without drawing
     bool quiet = false;           // no progress line
     bool overwrite = false;       // frames already in the PNG folder may be replaced
+    int mode = CAPTURE_WHOLE;     // CAPTURE_*
+    int part = 0;                 // the part a CAPTURE_PART run captures, 1..parts
+    int parts = 0;                // the parts the section's video is split into; 0: none
 };
 
 // What a capture saw, for its summary.
@@ -55,7 +67,15 @@ struct CaptureStats {
     int most_balls = 0;
     int64_t mice_allocated = 0;  // records the World allocated in the run
     int64_t balls_allocated = 0;
-    long peak_memory_kib = 0;  // the process's peak resident size
+    long peak_memory_kib = 0;      // the process's peak resident size
+    bool complete_before = false;  // a part found complete already, not captured again
+};
+
+// A stretch of video frames, counted from the show's start: first to end,
+// end left out.
+struct FrameSpan {
+    int64_t first = 0;
+    int64_t end = 0;
 };
 
 // Reads the command line (argv[0] is the program): TOOL_OK, or TOOL_USAGE
@@ -83,3 +103,23 @@ int64_t capture_video_frame_at(int64_t sample, int fps);
 
 // The one-line summary of a finished capture.
 std::string capture_summary(const CaptureStats &s);
+
+// The video frames of the section (--start, --duration at --fps).
+FrameSpan capture_section_frames(const CaptureOptions &o);
+// The frames of part k of o.parts: the section's frames split into as many
+// stretches, their lengths differing by a frame at most, the longer ones
+// last; together they are the section's frames.
+FrameSpan capture_part_frames(const CaptureOptions &o, int k);
+// The audio frame at which video frame k is shown at fps frames a second.
+int64_t capture_sample_of_frame(int64_t k, int fps);
+// The file of part k: beside the --mp4 file, NAME.part-K-of-N.mp4.
+std::string capture_part_path(const CaptureOptions &o, int k);
+// What a part's file says of itself (its comment), the options that shape
+// its pictures: two files that say the same hold the same frames.
+std::string capture_part_tag(const CaptureOptions &o, int k);
+// Whether part k's file is there and complete: an MP4 file that says it is
+// that part and holds all its frames. A file only takes its name once
+// written whole, so a part cut short is never there.
+bool capture_part_complete(const CaptureOptions &o, int k);
+// The parts not yet complete, in order.
+std::vector<int> capture_parts_missing(const CaptureOptions &o);

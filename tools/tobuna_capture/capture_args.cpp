@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <sys/stat.h>
 #include <utility>
 
 const char capture_usage_text[] =
@@ -17,6 +18,7 @@ const char capture_usage_text[] =
     "                      [--preset NAME]\n"
     "                      [--start S] [--duration S] [--escape-at S] [--click-at S]\n"
     "                      [--no-video] [--quiet] [--overwrite]\n"
+    "                      [--segment K/N | --join N | --list-missing N]\n"
     "\n"
     "Runs the show on a virtual clock, from the models and song in ./data, and\n"
     "writes what it shows and plays; times are seconds of show time.\n"
@@ -45,6 +47,16 @@ const char capture_usage_text[] =
     "--no-video         runs and mixes without drawing (no --png or --mp4)\n"
     "--quiet            no progress line on standard error\n"
     "--overwrite        replaces the frames a --png folder already holds\n"
+    "\n"
+    "A long capture in parts, run apart (on several cores or machines, or one\n"
+    "after another), with --seed, --duration and --mp4 OUT.mp4 and no other output:\n"
+    "--segment K/N      captures the video of the K-th of N equal parts of the\n"
+    "                   section, split on frames, into OUT.part-K-of-N.mp4; a part\n"
+    "                   whose file is complete already is not captured again\n"
+    "--join N           joins the N parts' video, as it is, into OUT.mp4, with the\n"
+    "                   whole section's sound mixed and encoded in one go\n"
+    "--list-missing N   names the parts not yet complete, a line each: K and its file\n"
+    "                   (scripts/capture-parallel.sh runs them with GNU parallel)\n"
     "\n"
     "At least one of --wav, --png, --mp4 and --trace is needed, except with --no-video.\n"
     "exit status: 0 done, 1 failure, 2 wrong usage, 128 + N stopped by signal N\n"
@@ -87,6 +99,18 @@ static bool parse_size(const char *text, int *width, int *height)
     *width = (int)wl;
     *height = (int)hl;
     return true;
+}
+
+// K/N, 1 <= K <= N <= most_parts.
+constexpr long most_parts = 100000;
+static bool parse_part(const char *text, long *k, long *n)
+{
+    std::string_view s = text;
+    size_t slash = s.find('/');
+    if (slash == std::string_view::npos)
+        return false;
+    std::string ks(s.substr(0, slash)), ns(s.substr(slash + 1));
+    return parse_long(ns.c_str(), 1, most_parts, n) && parse_long(ks.c_str(), 1, *n, k);
 }
 
 // The longest show time a capture may reach: a week, so that sample counts
@@ -134,6 +158,41 @@ static int check_section(const CaptureOptions *o, std::string *why)
     return TOOL_OK;
 }
 
+// A run in parts against the rest of the command line: TOOL_OK, or
+// TOOL_USAGE with the reason.
+static int check_parts(const CaptureOptions *o, const char *option, std::string *why)
+{
+    std::string what = option;
+    if (!o->seeded) {
+        *why = what + " needs --seed: every part must be the same show";
+        return TOOL_USAGE;
+    }
+    if (!o->duration_given || o->escape_at >= 0.0 || o->click_at >= 0.0) {
+        *why = what + " needs --duration and no --escape-at or --click-at: the parts split a "
+                      "section of a known length";
+        return TOOL_USAGE;
+    }
+    if (o->mp4_path.empty() || !o->wav_path.empty() || !o->png_dir.empty() ||
+        !o->trace_path.empty() || o->no_video) {
+        *why = what + " writes MP4 video in parts: give --mp4 and no other output (a --wav, "
+                      "--png or --trace of a stretch is a section: --start and --duration)";
+        return TOOL_USAGE;
+    }
+    struct stat st;
+    if (stat(o->mp4_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        *why =
+            what + " keeps its parts beside the output: --mp4 must name a file, not " + o->mp4_path;
+        return TOOL_USAGE;
+    }
+    FrameSpan frames = capture_section_frames(*o);
+    if (frames.end - frames.first < o->parts) {
+        *why = what + ": the section holds " + std::to_string(frames.end - frames.first) +
+               " frames, fewer than its " + std::to_string(o->parts) + " parts";
+        return TOOL_USAGE;
+    }
+    return TOOL_OK;
+}
+
 // The outputs' names against each other and the show's files: TOOL_OK,
 // or TOOL_USAGE with the reason.
 static int check_output_names(const CaptureOptions *o, std::string *why)
@@ -169,6 +228,7 @@ int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, boo
                        std::string *why)
 {
     *help = false;
+    std::string parts_option;  // the option that split the section, if one did
     for (int i = 1; i < argc; i++) {
         std::string_view option = argv[i];
         if (option == "--help" || option == "-h") {
@@ -240,6 +300,26 @@ int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, boo
             o->crf = (int)n;
         } else if (option == "--preset") {
             o->preset = value;
+        } else if (option == "--segment" || option == "--join" || option == "--list-missing") {
+            long k = 0;
+            if (o->mode != CAPTURE_WHOLE) {
+                *why = "give one of --segment, --join and --list-missing";
+                return TOOL_USAGE;
+            }
+            bool ok = option == "--segment" ? parse_part(value, &k, &n)
+                                            : parse_long(value, 1, most_parts, &n);
+            if (!ok) {
+                *why = option == "--segment"
+                           ? "--segment needs K/N, the K-th of N parts, 1 <= K <= N <= 100000"
+                           : std::string(option) + " needs a count of parts, 1..100000";
+                return TOOL_USAGE;
+            }
+            o->mode = option == "--segment" ? CAPTURE_PART
+                      : option == "--join"  ? CAPTURE_JOIN
+                                            : CAPTURE_LIST_MISSING;
+            o->part = (int)k;
+            o->parts = (int)n;
+            parts_option = option;
         } else if (option == "--start" || option == "--duration" || option == "--escape-at" ||
                    option == "--click-at") {
             double s;
@@ -280,6 +360,8 @@ int capture_parse_args(int argc, const char *const *argv, CaptureOptions *o, boo
         return TOOL_USAGE;
     }
     if (check_section(o, why) != TOOL_OK)
+        return TOOL_USAGE;
+    if (o->mode != CAPTURE_WHOLE && check_parts(o, parts_option.c_str(), why) != TOOL_OK)
         return TOOL_USAGE;
     return check_output_names(o, why);
 }

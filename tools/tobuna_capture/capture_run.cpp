@@ -3,11 +3,8 @@
 // frame's time, the show's frame dispatch, and the outputs.
 #include "capture.h"
 #include "capture_local.h"
-#include "mp4_write.h"
 #include "offscreen.h"
-#include "safe_output.h"
 #include "stop_signal.h"
-#include "wav_write.h"
 
 #include "direction/camera.h"
 #include "direction/director.h"
@@ -19,161 +16,20 @@
 #include "synth/synth.h"
 #include "world/world.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <algorithm>
-#include <dirent.h>
+#include <malloc.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <memory>
-#include <string_view>
 
 namespace {
 
-// The outputs of a run, each written under a temporary name beside its own
-// (or through, when it is a device, a FIFO or a pipe).
-struct Outputs {
-    SafeOutput wav_file, trace_file, mp4_file;  // open while they are written
-    WavWriter wav;
-    Mp4Writer mp4;
-    bool png_dir_made = false;  // the run made the PNG folder
-    std::vector<uint8_t> rgb;   // the frame just drawn
-};
+// Freed memory the process keeps, and the least block the C library maps on
+// its own (its largest such bound), so that frame buffers come from the heap.
+constexpr int KEPT_FREE_BYTES = 256 << 20;
+constexpr int MMAP_LEAST_BYTES = 32 << 20;
 
-// The name of a PNG frame in its folder.
-std::string frame_name(int64_t frame)
-{
-    char name[32];
-    snprintf(name, sizeof name, "frame_%06lld.png", (long long)frame);
-    return name;
-}
-
-// The first name in the folder that is a frame's (frame_ and six or more
-// digits, .png); empty when there is none.
-std::string frame_in(const std::string &dir)
-{
-    std::unique_ptr<DIR, int (*)(DIR *)> folder(opendir(dir.c_str()), closedir);
-    if (!folder)
-        return {};
-    std::string first;
-    while (const dirent *entry = readdir(folder.get())) {
-        std::string_view name = entry->d_name;
-        if (name.size() < 16 || name.substr(0, 6) != "frame_" ||
-            name.substr(name.size() - 4) != ".png")
-            continue;
-        std::string_view digits = name.substr(6, name.size() - 10);
-        if (digits.find_first_not_of("0123456789") == std::string_view::npos &&
-            (first.empty() || name < first))
-            first = name;
-    }
-    return first;
-}
-
-bool open_failed(const std::string &path, const SafeOutput &file)
-{
-    fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", path.c_str(), file.error.c_str());
-    return false;
-}
-
-bool open_outputs(const CaptureOptions &o, int64_t expected_frames, Outputs *out)
-{
-    if (!o.wav_path.empty()) {
-        if (!output_open(&out->wav_file, o.wav_path.c_str()))
-            return open_failed(o.wav_path, out->wav_file);
-        if (!wav_start(&out->wav, out->wav_file.file, CAPTURE_SAMPLE_RATE, expected_frames)) {
-            fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", o.wav_path.c_str(),
-                    output_write_error(&out->wav_file).c_str());
-            return false;
-        }
-    }
-    if (!o.trace_path.empty() && !output_open(&out->trace_file, o.trace_path.c_str()))
-        return open_failed(o.trace_path, out->trace_file);
-    if (!o.png_dir.empty()) {
-        struct stat st;
-        if (stat(o.png_dir.c_str(), &st) != 0) {
-            if (mkdir(o.png_dir.c_str(), 0777) != 0) {
-                fprintf(stderr, "tobuna-capture: cannot make the folder %s: %s\n",
-                        o.png_dir.c_str(), strerror(errno));
-                return false;
-            }
-            out->png_dir_made = true;
-        } else if (!S_ISDIR(st.st_mode) || access(o.png_dir.c_str(), W_OK) != 0) {
-            fprintf(stderr, "tobuna-capture: %s: not a folder that can be written\n",
-                    o.png_dir.c_str());
-            return false;
-        } else if (std::string frame = frame_in(o.png_dir); !frame.empty() && !o.overwrite) {
-            fprintf(stderr,
-                    "tobuna-capture: %s holds frames already (%s): give a new or empty folder, "
-                    "or --overwrite to replace them\n",
-                    o.png_dir.c_str(), frame.c_str());
-            return false;
-        }
-    }
-    if (!o.mp4_path.empty()) {
-        if (!output_open(&out->mp4_file, o.mp4_path.c_str()))
-            return open_failed(o.mp4_path, out->mp4_file);
-        if (!mp4_open(&out->mp4, out->mp4_file.fd, out->mp4_file.seekable, o.width, o.height, o.fps,
-                      o.crf, o.preset.c_str())) {
-            fprintf(stderr, "tobuna-capture: %s: %s\n", o.mp4_path.c_str(), out->mp4.error.c_str());
-            return false;
-        }
-    }
-    return true;
-}
-
-// Finishes every output and then gives each its own name, so that either
-// all appear or none: true, or false after a message.
-bool finish_outputs(const CaptureOptions &o, Outputs *out)
-{
-    bool ok = true;
-    if (out->wav_file.file) {
-        if (!wav_finish(&out->wav, out->wav_file.seekable)) {
-            fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", o.wav_path.c_str(),
-                    output_write_error(&out->wav_file).c_str());
-            ok = false;
-        } else if (!output_finish(&out->wav_file)) {
-            ok = open_failed(o.wav_path, out->wav_file);
-        }
-    }
-    if (ok && out->trace_file.file && !output_finish(&out->trace_file))
-        ok = open_failed(o.trace_path, out->trace_file);
-    if (ok && out->mp4_file.file) {
-        if (!mp4_finish(&out->mp4)) {
-            fprintf(stderr, "tobuna-capture: %s: %s\n", o.mp4_path.c_str(), out->mp4.error.c_str());
-            ok = false;
-        } else if (!output_finish(&out->mp4_file)) {
-            ok = open_failed(o.mp4_path, out->mp4_file);
-        }
-    }
-    mp4_release(&out->mp4);
-    if (!ok)
-        return false;
-    const std::pair<SafeOutput *, const std::string *> outputs[] = {
-        {&out->wav_file, &o.wav_path},
-        {&out->trace_file, &o.trace_path},
-        {&out->mp4_file, &o.mp4_path}};
-    for (auto [file, path] : outputs)
-        if (!path->empty() && !output_commit(file))
-            return open_failed(*path, *file);
-    return true;
-}
-
-// After a failure or a stop: the unfinished files go; the PNG folder goes
-// only when the run made it and it holds nothing else.
-void abandon_outputs(const CaptureOptions &o, Outputs *out)
-{
-    mp4_release(&out->mp4);
-    output_abandon(&out->wav_file);
-    output_abandon(&out->trace_file);
-    output_abandon(&out->mp4_file);
-    if (out->png_dir_made)
-        rmdir(o.png_dir.c_str());  // fails, as it should, once frames are in it
-}
 // The first value in the World, the camera or the colours that is not
 // finite, described; empty when all are.
 std::string first_non_finite()
@@ -206,48 +62,6 @@ int list_length(const T *head)
     return n;
 }
 
-// One line of the trace, after the frame's director step.
-void write_trace(FILE *file, int64_t frame, int ms, int mice, int balls)
-{
-    fprintf(file,
-            "{\"frame\":%lld,\"ms\":%d,\"song_position\":%d,\"act\":%d,\"title_active\":%d,"
-            "\"song_transpose\":%d,\"mutes\":[",
-            (long long)frame, ms, (int)director_state().position, director_state().act,
-            title_active, director_state().song_transpose);
-    for (int v = 1; v <= ARRANGED_VOICES; v++)
-        fprintf(file, v < ARRANGED_VOICES ? "%d," : "%d", (int)synth.voices[v].pending_mute.load());
-    fprintf(file,
-            "],\"mice\":%d,\"balls\":%d,\"camera_mode\":%d,\"inertia\":%.9g,"
-            "\"background\":[%.9g,%.9g,%.9g]}\n",
-            mice, balls, camera_state().mode, (double)show_world.inertia,
-            (double)show_world.background[0], (double)show_world.background[1],
-            (double)show_world.background[2]);
-}
-
-// Hands count frames from sample first on to the sound outputs, those
-// inside the section: false after a write failure.
-bool hand_on(const uint8_t *frames, int count, int64_t first, int64_t start_sample, Outputs *out,
-             CaptureStats *stats)
-{
-    int skip = first < start_sample ? (int)std::min<int64_t>(start_sample - first, count) : 0;
-    int kept = count - skip;
-    if (kept <= 0)
-        return true;
-    stats->audio_frames += kept;
-    if (out->wav_file.file && !wav_write_mixed(&out->wav, frames + 4 * skip, kept)) {
-        fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", out->wav_file.path.c_str(),
-                out->wav.frames + kept > WAV_MAX_FRAMES
-                    ? "longer than a WAV file can hold"
-                    : output_write_error(&out->wav_file).c_str());
-        return false;
-    }
-    if (out->mp4_file.file && !mp4_write_sound(&out->mp4, frames + 4 * skip, kept)) {
-        fprintf(stderr, "tobuna-capture: MP4 sound: %s\n", out->mp4.error.c_str());
-        return false;
-    }
-    return true;
-}
-
 // Mixes on to the sample as the show's device would and hands the frames
 // up to it to the sound outputs: false after a write failure.
 bool mix_to(ShowClock *clock, int64_t sample, int64_t start_sample, Outputs *out,
@@ -255,29 +69,37 @@ bool mix_to(ShowClock *clock, int64_t sample, int64_t start_sample, Outputs *out
 {
     const uint8_t *frames;
     for (int n; (n = show_clock_take(clock, sample, &frames)) > 0;)
-        if (!hand_on(frames, n, clock->handed, start_sample, out, stats))
+        if (!hand_on_sound(frames, n, clock->handed, start_sample, out, &stats->audio_frames))
             return false;
     return true;
 }
 
-bool write_frame(const CaptureOptions &o, Outputs *out, int64_t frame)
+// The run's own options: a part writes its own file.
+CaptureOptions run_options(const CaptureOptions &o)
 {
-    if (o.png_dir.empty() && o.mp4_path.empty())
-        return true;
-    out->rgb = offscreen_read_rgb();
-    if (!o.png_dir.empty()) {
-        std::string path = o.png_dir + "/" + frame_name(frame);
-        std::string why;
-        if (png_write_rgb(path.c_str(), o.width, o.height, out->rgb.data(), 1, &why) != 0) {
-            fprintf(stderr, "tobuna-capture: cannot write %s: %s\n", path.c_str(), why.c_str());
-            return false;
-        }
+    CaptureOptions run = o;
+    if (o.mode == CAPTURE_PART)
+        run.mp4_path = capture_part_path(o, o.part);
+    return run;
+}
+
+// The MP4 file's set-up for the run: a part's video alone, with what it
+// holds said in its comment; the join's video copied from the parts.
+Mp4Setup mp4_setup(const CaptureOptions &o, const PartsReader &parts)
+{
+    Mp4Setup setup;
+    setup.width = o.width;
+    setup.height = o.height;
+    setup.fps = o.fps;
+    setup.crf = o.crf;
+    setup.preset = o.preset;
+    if (o.mode == CAPTURE_PART) {
+        setup.sound = false;
+        setup.comment = capture_part_tag(o, o.part);
+    } else if (o.mode == CAPTURE_JOIN) {
+        setup.copied = parts_stream(&parts);
     }
-    if (!o.mp4_path.empty() && !mp4_write_picture(&out->mp4, out->rgb.data())) {
-        fprintf(stderr, "tobuna-capture: %s: %s\n", o.mp4_path.c_str(), out->mp4.error.c_str());
-        return false;
-    }
-    return true;
+    return setup;
 }
 
 }  // namespace
@@ -292,11 +114,27 @@ int64_t capture_video_frame_at(int64_t sample, int fps)
     return (sample * fps + CAPTURE_SAMPLE_RATE - 1) / CAPTURE_SAMPLE_RATE;
 }
 
-int capture_run(const CaptureOptions &o, CaptureStats *stats)
+int capture_run(const CaptureOptions &options, CaptureStats *stats)
 {
+    // What the driver and the encoders allocate and free again every frame
+    // stays with the process, instead of going back to the system and being
+    // faulted in and cleared anew the next frame.
+    mallopt(M_TRIM_THRESHOLD, KEPT_FREE_BYTES);
+    mallopt(M_MMAP_THRESHOLD, MMAP_LEAST_BYTES);
     *stats = CaptureStats{};
-    stats->seed = o.seeded ? o.seed : (unsigned)time(nullptr);
-    bool video = !o.no_video;
+    stats->seed = options.seeded ? options.seed : (unsigned)time(nullptr);
+    const CaptureOptions o = run_options(options);
+    if (o.mode == CAPTURE_PART && capture_part_complete(options, o.part)) {
+        stats->complete_before = true;
+        return TOOL_OK;
+    }
+    PartsReader parts;
+    if (o.mode == CAPTURE_JOIN && !parts_open(&parts, options)) {
+        fprintf(stderr, "tobuna-capture: cannot join: %s\n", parts.error.c_str());
+        parts_close(&parts);
+        return TOOL_FAILED;
+    }
+    const bool video = !o.no_video && o.mode != CAPTURE_JOIN;
     if (video && offscreen_open(o.width, o.height, o.msaa) != 0) {
         fprintf(stderr, "tobuna-capture: no OpenGL context to draw in: %s\n", offscreen_error());
         return TOOL_FAILED;
@@ -313,20 +151,28 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
         show_end();
         if (video)
             offscreen_close();
+        parts_close(&parts);
         return TOOL_FAILED;
     }
     ShowClock clock = show_clock_start(o.fps);
     const bool open_ended = !o.duration_given && (o.escape_at >= 0.0 || o.click_at >= 0.0);
-    const int64_t start_sample = capture_sample_of_seconds(o.start);
-    const int64_t end_sample =
-        open_ended ? INT64_MAX : capture_sample_of_seconds(o.start + o.duration);
+    int64_t start_sample = capture_sample_of_seconds(o.start);
+    int64_t end_sample = open_ended ? INT64_MAX : capture_sample_of_seconds(o.start + o.duration);
+    if (o.mode == CAPTURE_PART) {
+        // The part's frames as a section of their own, from its first
+        // frame's sample to the next part's.
+        FrameSpan frames = capture_part_frames(o, o.part);
+        start_sample = capture_sample_of_frame(frames.first, o.fps);
+        end_sample = capture_sample_of_frame(frames.end, o.fps);
+    }
     const int64_t first_video = capture_video_frame_at(start_sample, o.fps);
     const int64_t total_frames = open_ended ? -1 : capture_video_frame_at(end_sample, o.fps);
     const int64_t escape_sample = o.escape_at >= 0.0 ? capture_sample_of_seconds(o.escape_at) : -1;
     const int64_t click_sample = o.click_at >= 0.0 ? capture_sample_of_seconds(o.click_at) : -1;
 
     Outputs out;
-    bool ok = open_outputs(o, open_ended ? WAV_UNKNOWN_FRAMES : end_sample - start_sample, &out);
+    bool ok = open_outputs(o, open_ended ? WAV_UNKNOWN_FRAMES : end_sample - start_sample,
+                           mp4_setup(o, parts), &out);
 
     Progress progress;
     progress_start(&progress, !o.quiet, total_frames);
@@ -388,8 +234,12 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
             int64_t frame = k - first_video;
             if (out.trace_file.file)
                 write_trace(out.trace_file.file, frame, show_clock_ms(clock, i), mice, balls);
-            if (video && !(ok = write_frame(o, &out, frame)))
+            if (video && !(ok = hand_on_picture(&out, frame)))
                 break;
+            if (o.mode == CAPTURE_JOIN && !(ok = parts_copy_until(&parts, &out.mp4, frame))) {
+                fprintf(stderr, "tobuna-capture: cannot join: %s\n", parts.error.c_str());
+                break;
+            }
             stats->video_frames++;
         }
         if (i % clock.per_video == 0)
@@ -397,6 +247,8 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
     }
     if (ok)
         ok = mix_to(&clock, std::max(end, start_sample), start_sample, &out, stats);
+    if (ok && o.mode == CAPTURE_JOIN && !(ok = parts_copy_until(&parts, &out.mp4, INT64_MAX)))
+        fprintf(stderr, "tobuna-capture: cannot join: %s\n", parts.error.c_str());
     progress_end(&progress);
 
     stats->end_sample = std::max(end, start_sample);
@@ -412,11 +264,14 @@ int capture_run(const CaptureOptions &o, CaptureStats *stats)
     }
     if (ok && !stop_signal)
         ok = finish_outputs(o, &out);
+    else if (!stop_signal)
+        pipe_failure(&out);
     if (!ok || stop_signal)
         abandon_outputs(o, &out);
     show_end();
     if (video)
         offscreen_close();
+    parts_close(&parts);
     rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     stats->peak_memory_kib = usage.ru_maxrss;

@@ -82,7 +82,47 @@ static bool drain(Mp4Writer *w, AVCodecContext *codec, AVStream *stream)
     }
 }
 
-static bool open_video(Mp4Writer *w, int fps, int crf, const char *preset)
+// Nothing to free: the scaler's source frame only lends the caller's rows.
+static void lend_nothing(void *, uint8_t *)
+{
+}
+
+// The conversion of the caller's rows to the encoder's pictures: full-range
+// RGB to the limited-range BT.601 that players assume, in slices on as many
+// threads as there are cores (the slices give the bytes one thread gives).
+static bool open_scaler(Mp4Writer *w)
+{
+    w->scaler = sws_alloc_context();
+    w->rows = av_frame_alloc();
+    static uint8_t lent;
+    AVBufferRef *lender = av_buffer_create(&lent, 1, lend_nothing, nullptr, 0);
+    if (!w->scaler || !w->rows || !lender) {
+        av_buffer_unref(&lender);
+        w->error = "out of memory";
+        return false;
+    }
+    // The rows change from picture to picture; the scaler holds a reference
+    // to this buffer while it works instead of copying them.
+    w->rows->buf[0] = lender;
+    w->rows->format = AV_PIX_FMT_RGB0;
+    w->rows->width = w->width;
+    w->rows->height = w->height;
+    SwsContext *s = w->scaler;
+    av_opt_set_int(s, "srcw", w->width, 0);
+    av_opt_set_int(s, "srch", w->height, 0);
+    av_opt_set_int(s, "src_format", AV_PIX_FMT_RGB0, 0);
+    av_opt_set_int(s, "dstw", w->width, 0);
+    av_opt_set_int(s, "dsth", w->height, 0);
+    av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(s, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
+    av_opt_set_int(s, "threads", std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)), 0);
+    int status = sws_init_context(s, nullptr, nullptr);
+    if (status < 0)
+        return av_failed(w, "no colour conversion to yuv420p", status);
+    return true;
+}
+
+static bool open_video(Mp4Writer *w, const Mp4Setup &setup)
 {
     const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
     if (!codec) {
@@ -100,13 +140,15 @@ static bool open_video(Mp4Writer *w, int fps, int crf, const char *preset)
     c->width = w->width;
     c->height = w->height;
     c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->time_base = AVRational{1, fps};
-    c->framerate = AVRational{fps, 1};
-    c->gop_size = fps * 2;
+    c->time_base = AVRational{1, setup.fps};
+    c->framerate = AVRational{setup.fps, 1};
+    c->gop_size = setup.fps * 2;
     if (w->format->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(c->priv_data, "preset", preset, 0);
-    av_opt_set_int(c->priv_data, "crf", crf, 0);
+    // x264 keeps its own thread count, one and a half a core: its output
+    // depends on the count.
+    av_opt_set(c->priv_data, "preset", setup.preset.c_str(), 0);
+    av_opt_set_int(c->priv_data, "crf", setup.crf, 0);
     int status = avcodec_open2(c, codec, nullptr);
     if (status < 0)
         return av_failed(w, "opening the H.264 encoder", status);
@@ -122,14 +164,23 @@ static bool open_video(Mp4Writer *w, int fps, int crf, const char *preset)
     status = av_frame_get_buffer(w->picture, 0);
     if (status < 0)
         return av_failed(w, "picture buffer", status);
-    // Full-range RGB to the limited-range BT.601 that players assume.
-    w->scaler = sws_getContext(
-        c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height, AV_PIX_FMT_YUV420P,
-        SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
-    if (!w->scaler) {
-        w->error = "no colour conversion to yuv420p";
+    return open_scaler(w);
+}
+
+// A video stream that takes the packets of another file's stream as they are.
+static bool open_copied_video(Mp4Writer *w, const Mp4Setup &setup)
+{
+    w->video_stream = avformat_new_stream(w->format, nullptr);
+    if (!w->video_stream) {
+        w->error = "out of memory";
         return false;
     }
+    int status = avcodec_parameters_copy(w->video_stream->codecpar, setup.copied->codecpar);
+    if (status < 0)
+        return av_failed(w, "video stream", status);
+    w->video_stream->codecpar->codec_tag = 0;  // the container's own
+    w->video_stream->time_base = setup.copied->time_base;
+    w->video_stream->avg_frame_rate = AVRational{setup.fps, 1};
     return true;
 }
 
@@ -162,16 +213,24 @@ static bool open_audio(Mp4Writer *w)
     if (status < 0)
         return av_failed(w, "audio stream", status);
     w->audio_stream->time_base = c->time_base;
+    // One frame's buffer, filled again for every frame.
+    w->sound->format = c->sample_fmt;
+    w->sound->sample_rate = c->sample_rate;
+    w->sound->nb_samples = c->frame_size;
+    status = av_channel_layout_copy(&w->sound->ch_layout, &c->ch_layout);
+    if (status >= 0)
+        status = av_frame_get_buffer(w->sound, 0);
+    if (status < 0)
+        return av_failed(w, "sound buffer", status);
     return true;
 }
 
-bool mp4_open(Mp4Writer *w, int fd, bool seekable, int width, int height, int fps, int crf,
-              const char *preset)
+bool mp4_open(Mp4Writer *w, int fd, bool seekable, const Mp4Setup &setup)
 {
     av_log_set_level(AV_LOG_ERROR);  // the encoders' statistics are not for the user
     w->fd = fd;
-    w->width = width;
-    w->height = height;
+    w->width = setup.width;
+    w->height = setup.height;
     int status = avformat_alloc_output_context2(&w->format, nullptr, "mp4", nullptr);
     if (status < 0 || !w->format)
         return av_failed(w, "MP4 container", status);
@@ -180,8 +239,11 @@ bool mp4_open(Mp4Writer *w, int fd, bool seekable, int width, int height, int fp
         w->error = "out of memory";
         return false;
     }
-    if (!open_video(w, fps, crf, preset) || !open_audio(w))
+    if (!(setup.copied ? open_copied_video(w, setup) : open_video(w, setup)) ||
+        (setup.sound && !open_audio(w)))
         return false;
+    if (!setup.comment.empty())
+        av_dict_set(&w->format->metadata, "comment", setup.comment.c_str(), 0);
     auto *buffer = static_cast<unsigned char *>(av_malloc(IO_BUFFER_BYTES));
     if (buffer)
         w->io = avio_alloc_context(buffer, IO_BUFFER_BYTES, 1, w, nullptr, io_write,
@@ -204,14 +266,16 @@ bool mp4_open(Mp4Writer *w, int fd, bool seekable, int width, int height, int fp
     return true;
 }
 
-bool mp4_write_picture(Mp4Writer *w, const uint8_t *rgb)
+bool mp4_write_picture(Mp4Writer *w, const uint8_t *top, ptrdiff_t stride)
 {
     int status = av_frame_make_writable(w->picture);
     if (status < 0)
         return av_failed(w, "picture buffer", status);
-    const uint8_t *rows[1] = {rgb};
-    const int strides[1] = {w->width * 3};
-    sws_scale(w->scaler, rows, strides, 0, w->height, w->picture->data, w->picture->linesize);
+    w->rows->data[0] = const_cast<uint8_t *>(top);
+    w->rows->linesize[0] = (int)stride;
+    status = sws_scale_frame(w->scaler, w->picture, w->rows);
+    if (status < 0)
+        return av_failed(w, "converting a picture", status);
     w->picture->pts = w->pictures++;
     status = avcodec_send_frame(w->video, w->picture);
     if (status < 0)
@@ -223,15 +287,10 @@ bool mp4_write_picture(Mp4Writer *w, const uint8_t *rgb)
 // frame to the encoder.
 static bool send_sound(Mp4Writer *w, int count)
 {
-    av_frame_unref(w->sound);
-    w->sound->format = w->audio->sample_fmt;
-    w->sound->sample_rate = w->audio->sample_rate;
-    w->sound->nb_samples = count;
-    int status = av_channel_layout_copy(&w->sound->ch_layout, &w->audio->ch_layout);
-    if (status >= 0)
-        status = av_frame_get_buffer(w->sound, 0);
+    int status = av_frame_make_writable(w->sound);
     if (status < 0)
         return av_failed(w, "sound buffer", status);
+    w->sound->nb_samples = count;
     for (int ch = 0; ch < 2; ch++) {
         float *out = reinterpret_cast<float *>(w->sound->data[ch]);
         std::copy(w->pending[ch].begin(), w->pending[ch].begin() + count, out);
@@ -261,17 +320,35 @@ bool mp4_write_sound(Mp4Writer *w, const uint8_t *frames, int count)
     return true;
 }
 
+bool mp4_write_copied(Mp4Writer *w, AVPacket *packet, AVRational time_base)
+{
+    av_packet_rescale_ts(packet, time_base, w->video_stream->time_base);
+    packet->stream_index = w->video_stream->index;
+    packet->pos = -1;
+    int status = av_interleaved_write_frame(w->format, packet);
+    if (status < 0)
+        return av_failed(w, "writing", status);
+    return true;
+}
+
+// Sends the end to an encoder and hands on what it still holds.
+static bool flush(Mp4Writer *w, AVCodecContext *codec, AVStream *stream, const char *what)
+{
+    int status = avcodec_send_frame(codec, nullptr);
+    if (status < 0)
+        return av_failed(w, what, status);
+    return drain(w, codec, stream);
+}
+
 bool mp4_finish(Mp4Writer *w)
 {
-    if (!w->pending[0].empty() && !send_sound(w, (int)w->pending[0].size()))
+    if (w->audio && !w->pending[0].empty() && !send_sound(w, (int)w->pending[0].size()))
         return false;
-    int status = avcodec_send_frame(w->video, nullptr);
-    if (status < 0 || !drain(w, w->video, w->video_stream))
-        return status < 0 ? av_failed(w, "flushing the video", status) : false;
-    status = avcodec_send_frame(w->audio, nullptr);
-    if (status < 0 || !drain(w, w->audio, w->audio_stream))
-        return status < 0 ? av_failed(w, "flushing the sound", status) : false;
-    status = av_write_trailer(w->format);
+    if (w->video && !flush(w, w->video, w->video_stream, "flushing the video"))
+        return false;
+    if (w->audio && !flush(w, w->audio, w->audio_stream, "flushing the sound"))
+        return false;
+    int status = av_write_trailer(w->format);
     if (status < 0)
         return av_failed(w, "writing the index", status);
     w->header_written = false;
@@ -291,6 +368,7 @@ void mp4_release(Mp4Writer *w)
         w->format->pb = nullptr;
     avcodec_free_context(&w->video);
     avcodec_free_context(&w->audio);
+    av_frame_free(&w->rows);
     av_frame_free(&w->picture);
     av_frame_free(&w->sound);
     av_packet_free(&w->packet);

@@ -1,12 +1,19 @@
 // An MP4 file of H.264 video (yuv420p) and AAC sound through FFmpeg's
 // libraries, fed frame by frame as the capture makes them, into a file the
-// caller has opened. An output that cannot be rewound (a pipe, a FIFO) gets
-// a fragmented MP4, which needs no index written at the start.
+// caller has opened. The video is encoded from pictures, or copied as the
+// packets of another file's H.264 stream; the sound may be left out. An
+// output that cannot be rewound (a pipe, a FIFO) gets a fragmented MP4, which
+// needs no index written at the start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+extern "C" {
+#include <libavutil/rational.h>
+}
 
 struct AVFormatContext;
 struct AVIOContext;
@@ -16,15 +23,27 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
+// What the file holds.
+struct Mp4Setup {
+    int width = 0, height = 0;         // pixels
+    int fps = 60;                      // video frames a second
+    int crf = 18;                      // x264's quality
+    std::string preset = "veryfast";   // x264's speed preset
+    const AVStream *copied = nullptr;  // set: the video is this stream's packets, not encoded
+    bool sound = true;                 // an AAC track
+    std::string comment;               // the container's comment tag; empty: none
+};
+
 struct Mp4Writer {
     AVFormatContext *format = nullptr;
     AVCodecContext *video = nullptr;
     AVCodecContext *audio = nullptr;
     AVStream *video_stream = nullptr;
     AVStream *audio_stream = nullptr;
-    SwsContext *scaler = nullptr;  // RGB rows to yuv420p
-    AVFrame *picture = nullptr;
-    AVFrame *sound = nullptr;
+    SwsContext *scaler = nullptr;  // RGBA rows to yuv420p, on as many threads as cores
+    AVFrame *rows = nullptr;       // the caller's rows, as the scaler reads them
+    AVFrame *picture = nullptr;    // the converted picture, kept from frame to frame
+    AVFrame *sound = nullptr;      // an AAC frame's samples, kept likewise
     AVPacket *packet = nullptr;
     int fd = -1;                    // the caller's, written through io
     AVIOContext *io = nullptr;      // the container's writes to fd
@@ -37,12 +56,15 @@ struct Mp4Writer {
     std::string error;  // what failed, for the message
 };
 
-// Starts the file on the open descriptor, with its two streams: true, or
-// false with the reason in w->error (mp4_release still needed).
-bool mp4_open(Mp4Writer *w, int fd, bool seekable, int width, int height, int fps, int crf,
-              const char *preset);
-// Encodes one picture of RGB rows from the top.
-bool mp4_write_picture(Mp4Writer *w, const uint8_t *rgb);
+// Starts the file on the open descriptor, with its streams: true, or false
+// with the reason in w->error (mp4_release still needed).
+bool mp4_open(Mp4Writer *w, int fd, bool seekable, const Mp4Setup &setup);
+// Encodes one picture of RGBA rows (alpha unused), the top row at top, each
+// next one stride bytes on (negative for rows from the bottom).
+bool mp4_write_picture(Mp4Writer *w, const uint8_t *top, ptrdiff_t stride);
+// Writes a packet of copied video, its timestamps counted in time_base; the
+// packet is taken (left blank).
+bool mp4_write_copied(Mp4Writer *w, AVPacket *packet, AVRational time_base);
 // Encodes count frames as the mixer writes them (signed 16-bit big-endian,
 // left then right).
 bool mp4_write_sound(Mp4Writer *w, const uint8_t *frames, int count);

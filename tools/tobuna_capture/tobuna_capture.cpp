@@ -17,10 +17,18 @@ int main(int argc, char **argv)
         fputs(capture_usage_text, stdout);
         return TOOL_OK;
     }
+    if (options.mode == CAPTURE_LIST_MISSING) {
+        for (int k : capture_parts_missing(options))
+            printf("%d\t%s\n", k, capture_part_path(options, k).c_str());
+        return fflush(stdout) == 0 ? TOOL_OK : TOOL_FAILED;
+    }
     CaptureStats stats;
     stop_signals_catch();
     int status = capture_run(options, &stats);
-    if (status == TOOL_OK)
+    if (status == TOOL_OK && stats.complete_before)
+        fprintf(stderr, "tobuna-capture: %s is complete already: not captured again\n",
+                capture_part_path(options, options.part).c_str());
+    else if (status == TOOL_OK)
         fprintf(stderr, "tobuna-capture: %s\n", capture_summary(stats).c_str());
     return status;
 }
