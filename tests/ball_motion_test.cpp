@@ -227,6 +227,37 @@ TEST_F(BallMotionTest, BallEasesTowardItsPathPoint)
     EXPECT_NEAR(b->heading, 360.0 - 26.565051, 1e-4);
 }
 
+// The eased position is stored as a float, and the push moves that float:
+// over many starting points, a step gives exactly the bits of the two
+// stores done one after the other. (A compiler that carried the eased
+// value on in double, unrounded, into the push misses some of them.)
+TEST_F(BallMotionTest, ThePushMovesTheStoredEasedPosition)
+{
+    mouse_create(&world, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    const float dt = 1.0f / 60.0f;
+    int missed = 0;
+    for (int i = 0; i < 2000; i++) {
+        const float x = 0.15f + (float)i * 3.7e-4f, y = 0.2f - (float)i * 1.3e-4f;
+        Ball *b = add_still_ball(0.31f, -0.17f);
+        b->position = b->last_position = {x, y, 0.0f};
+        ball_step(b, &world, dt);
+        // By hand: the ease, stored; the push from the stored position; the
+        // push applied to the stored position.
+        volatile float eased_x = (float)(x + ((double)0.31f - x) * dt);
+        volatile float eased_y = (float)(y + ((double)-0.17f - y) * dt);
+        Ball probe = *b;
+        probe.position = {eased_x, eased_y, b->position.z};
+        world.balls = b->next;  // the probe alone in the step's stead
+        ball_push(&probe, &world);
+        ASSERT_LE(std::fabs(probe.push.x), 10.0f);
+        ASSERT_LE(std::fabs(probe.push.y), 10.0f);
+        volatile float expect_x = (float)(eased_x + (double)probe.push.x * dt);
+        volatile float expect_y = (float)(eased_y + (double)probe.push.y * dt);
+        missed += b->position.x != expect_x || b->position.y != expect_y;
+    }
+    EXPECT_EQ(missed, 0) << "of 2000 steps";
+}
+
 TEST_F(BallMotionTest, HeadingFromMotion)
 {
     struct {

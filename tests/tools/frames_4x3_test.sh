@@ -3,7 +3,9 @@
 # before the view rule, the scaled line widths and --msaa came in: the PNG
 # frames of two seeds' captures over the title and the main scene, and the
 # model tool's title and scene frames, byte for byte, against the hashes in
-# frames_4x3.sha256 (made by the tools of that time).
+# frames_4x3.sha256 (made by the tools of that time, built without GCC's
+# straight-line vectoriser, whose unrounded eased positions moved balls by
+# other bits).
 # Usage: frames_4x3_test.sh TOBUNA-CAPTURE TOBUNA-MODEL SOURCE-DIR [--write FILE]
 # --write FILE makes the list of hashes instead of checking it (the tools
 # given may be older ones that know no --msaa).

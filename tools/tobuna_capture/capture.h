@@ -93,7 +93,7 @@ extern const char capture_usage_text[];
 // when the capture succeeds; a failed or stopped one removes the files it
 // was writing and leaves every file it did not create alone. A device, a
 // FIFO or a pipe is written through.
-int capture_run(const CaptureOptions &o, CaptureStats *stats);
+int capture_run(const CaptureOptions &options, CaptureStats *stats);
 
 // The audio frame nearest to a time in seconds.
 int64_t capture_sample_of_seconds(double seconds);
