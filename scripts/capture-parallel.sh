@@ -14,7 +14,8 @@
 #                      ([CORES/]USER@HOST, or : for this one); repeat for more
 #   --ssh COMMAND      the ssh command parallel runs (default ssh)
 #   --workdir DIR      the folder on the other machines that holds data/ and
-#                      where the parts are written (default: this folder's path)
+#                      where the parts are written (default: this folder's path,
+#                      which it must be when this machine, :, captures too)
 #   --capture PATH     tobuna-capture, the same path on every machine
 #                      (default: build/tobuna-capture beside this script)
 #   --cleanup          removes each part from the machine that made it once it
@@ -73,6 +74,13 @@ while [ $# -gt 0 ]; do
     esac
 done
 [ $# -gt 0 ] || fail_usage "no capture options after --"
+# parallel runs this machine's jobs (:) in the work folder too, where --return
+# brings nothing back from: this machine's parts must be made here.
+for login in "${logins[@]}"; do
+    if [ "$login" = : ] && [ "$(realpath -m "$workdir")" != "$(realpath -m "$PWD")" ]; then
+        fail_usage "with --sshlogin : the other machines' --workdir must be this folder's path"
+    fi
+done
 [[ $parts =~ ^[1-9][0-9]*$ ]] || fail_usage "--parts needs a whole number above 0"
 [ -z "$jobs" ] || [[ $jobs =~ ^[1-9][0-9]*$ ]] || fail_usage "-j needs a whole number above 0"
 command -v parallel >/dev/null || {
