@@ -148,6 +148,20 @@ segments() {
     no_partial_files "$tmp/here" || fail "left behind: $(ls "$tmp/here")"
     capture_single
     check_joined "$tmp/here/out.mp4"
+
+    # Command lines refused before anything runs, with status 2 and the
+    # reason: this machine's parts would be made in another folder, where
+    # nothing brings them back from; counts that are not counts.
+    local refused words
+    for refused in "--sshlogin : --workdir $tmp/elsewhere|--workdir" "--parts 0|--parts" "-j x|-j"; do
+        read -r -a words <<<"${refused%|*}"
+        expect_status 2 run_in "$tmp/here" "$script" --capture "$tool" "${words[@]}" -- \
+            "${section[@]}" --mp4 refused.mp4
+        grep -q -- "${refused#*|}" "$tmp/err" || fail "${refused%|*}: $(head -1 "$tmp/err")"
+        ! compgen -G "$tmp/here/refused*" >/dev/null || fail "${refused%|*}: parts were made"
+    done
+    expect_status 2 run_in "$tmp/here" "$script" --capture "$tool" --
+    [ ! -e "$tmp/elsewhere" ] || fail "the other folder was made"
 }
 
 # A free port on 127.0.0.1, at random among the unprivileged ones.
