@@ -280,21 +280,27 @@ def case_watch_special(tool, tmp):
     os.remove(song)
     write_atomically(song, NOTE_SONG % "e4")
     messages.wait_for("%s reloaded, playing on from step" % song)
-    reloaded = steps_recorded()
-    wait_until(lambda: steps_recorded() >= reloaded + 3, "3 steps of the new song")
+
+    def heard():
+        """The songs heard in the recording's whole steps, in turn."""
+        got = aligned(read_file(audio), blocks["c4"])
+        order = []
+        for k in range(len(got) // (STEP * FRAME) - 1):
+            block = got[k * STEP * FRAME:(k + 1) * STEP * FRAME]
+            names = [n for n, b in blocks.items() if b == block]
+            if not names:
+                fail("step %d is neither song's step" % k)
+            if not order or order[-1] != names[0]:
+                order.append(names[0])
+        return order
+
+    # The device mixes ahead of the reload: the new song is waited for in
+    # what was recorded, not counted in steps from the message.
+    wait_until(lambda: heard()[-1:] == ["e4"], "a step of the new song")
     status = stop(p)
     if status != 0:
         fail("status %d: %s" % (status, messages.text))
-    with open(os.path.join(tmp, "audio.raw"), "rb") as f:
-        got = aligned(f.read(), blocks["c4"])
-    order = []
-    for k in range(len(got) // (STEP * FRAME) - 1):
-        block = got[k * STEP * FRAME:(k + 1) * STEP * FRAME]
-        names = [n for n, b in blocks.items() if b == block]
-        if not names:
-            fail("step %d is neither song's step" % k)
-        if not order or order[-1] != names[0]:
-            order.append(names[0])
+    order = heard()
     if order != ["c4", "e4"]:
         fail("heard %s, not c4 then e4" % order)
     print("messages:\n" + messages.text)

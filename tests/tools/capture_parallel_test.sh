@@ -184,6 +184,10 @@ accepting() {
 # the host tobuna-test is that sshd.
 start_sshd() {
     local sshd port user tries=0
+    # The environment a sanitizer build's runs are given here (the
+    # sanitizers' settings, the OpenGL driver preloaded) reaches them on the
+    # other machine too, as it would on a second machine set up alike.
+    local passed_env="LD_PRELOAD ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS"
     sshd=$(PATH=$PATH:/usr/sbin:/sbin command -v sshd) || skip "no sshd (Debian's openssh-server)"
     sshd=$(realpath "$sshd")  # sshd runs itself again for each connection by this path
     user=$(id -un)
@@ -214,6 +218,7 @@ PermitRootLogin prohibit-password
 UsePAM no
 StrictModes no
 PidFile none
+AcceptEnv $passed_env
 EOF
         "$sshd" -D -e -f "$tmp/ssh/sshd_config" 2>"$tmp/sshd.log" &
         sshd_pid=$!
@@ -234,6 +239,7 @@ Host tobuna-test
     StrictHostKeyChecking yes
     BatchMode yes
     LogLevel ERROR
+    SendEnv $passed_env
 EOF
     expect_status 0 ssh -F "$tmp/ssh/config" tobuna-test true
 }
