@@ -47,3 +47,34 @@ programs:	$2 \\n
 SETTINGS
     chmod -R a+rwX "$1"
 }
+
+# start_xvfb WxH: an X server of the test's own with a screen of that size,
+# DISPLAY set to it. -noreset: a client that comes and goes (a screenshot,
+# xscreensaver-command before the daemon is up) would otherwise reset the
+# server under a program starting.
+start_xvfb() {
+    Xvfb -displayfd 5 -screen 0 "${1}x24" -nolisten tcp -noreset 5>"$tmp/display" 2>"$tmp/xvfb.log" &
+    pids+=($!)
+    wait_until "$patience" test -s "$tmp/display" || fail "Xvfb did not start"
+    export DISPLAY=:$(head -n 1 "$tmp/display")
+}
+
+# What the daemon tests need, skipped (77) without it; sets as_user to the
+# command that runs the daemon as nobody when the test runs as root
+# (xscreensaver launches no hack for root), and lets nobody into $tmp.
+daemon_prerequisites() {
+    need_tools xscreensaver xscreensaver-command Xvfb import convert
+    [ -x /usr/libexec/xscreensaver/xscreensaver-gl-visual ] || { echo "no xscreensaver-gl: skipped"; exit 77; }
+    as_user=()
+    if [ "$(id -u)" = 0 ]; then
+        need_tools setpriv
+        as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    chmod 755 "$tmp"
+}
+
+# The pid of the last tobuna hack the daemon's log ($1) says it forked
+# (other hacks may run here); empty before there is one.
+hack_of() {
+    sed -n 's/.*forked "[^"]*tobuna[^"]*" in pid \([0-9]*\).*/\1/p' "$1" | tail -n 1
+}

@@ -10,14 +10,8 @@
 set -u
 build=$1
 . "$(dirname "$0")/common.sh"
-need_tools xscreensaver xscreensaver-command Xvfb import convert sox
-[ -x /usr/libexec/xscreensaver/xscreensaver-gl-visual ] || { echo "no xscreensaver-gl: skipped"; exit 77; }
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-    need_tools setpriv
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-chmod 755 "$tmp"
+daemon_prerequisites
+need_tools sox
 
 if [ "$build" = --installed ]; then
     [ -x /usr/libexec/xscreensaver/tobuna ] || fail "no /usr/libexec/xscreensaver/tobuna: is the tobuna package installed?"
@@ -31,22 +25,13 @@ else
     program=$tmp/prefix/games/tobuna
     hack_command=$program
 fi
-# -noreset: a client that comes and goes (xscreensaver-command before the
-# daemon is up) would otherwise reset the server under the daemon starting.
-Xvfb -displayfd 5 -screen 0 800x600x24 -nolisten tcp -noreset 5>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-wait_until "$patience" test -s "$tmp/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$tmp/display")
+start_xvfb 800x600
 
 # The daemon takes commands once it runs.
 activate() {
     HOME=$1 xscreensaver-command -activate >/dev/null 2>&1
 }
 
-# The hack's process, as the daemon logs it (other shows may run here).
-hack_of() {
-    sed -n 's/.*forked "[^"]*tobuna[^"]*" in pid \([0-9]*\).*/\1/p' "$1" | tail -n 1
-}
 hack_runs() {
     hack=$(hack_of "$1")
     [ -n "$hack" ] && running "$hack"

@@ -10,26 +10,14 @@ set -u
 build=$1
 . "$(dirname "$0")/common.sh"
 . "$(dirname "$0")/wide_common.sh"
-need_tools xscreensaver xscreensaver-command Xvfb import convert
-[ -x /usr/libexec/xscreensaver/xscreensaver-gl-visual ] || { echo "no xscreensaver-gl: skipped"; exit 77; }
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-    need_tools setpriv
-    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-chmod 755 "$tmp"
+daemon_prerequisites
 
 reference_widths "$build/tobuna-model" 1920 1080
 cmake --install "$build" --prefix "$tmp/prefix" >"$tmp/install.log" 2>&1 || fail "install"
 # By its path: the daemon looks in its own folder of hacks first, and would
 # run an installed package's hack by name.
 program=$tmp/prefix/games/tobuna
-# -noreset: a client that comes and goes would reset the server under the
-# daemon starting.
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset 5>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-wait_until "$patience" test -s "$tmp/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$tmp/display")
+start_xvfb 1920x1080
 
 home=$tmp/home
 daemon_home "$home" "GL: $program --root"
@@ -41,7 +29,7 @@ log=$home/daemon.err
 
 daemon_answers() { HOME=$home xscreensaver-command -version >/dev/null 2>&1; }
 hack_forked() {
-    hack=$(sed -n 's/.*forked "[^"]*tobuna[^"]*" in pid \([0-9]*\).*/\1/p' "$log" | tail -n 1)
+    hack=$(hack_of "$log")
     [ -n "$hack" ]
 }
 wait_until "$patience" daemon_answers || { sed "s/^/daemon: /" "$log"; HOME=$home xscreensaver-command -version; fail "the daemon does not answer"; }

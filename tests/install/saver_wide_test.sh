@@ -17,10 +17,7 @@ model_tool=$3
 need_tools Xvfb import convert
 ticks=$(getconf CLK_TCK)
 
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset 5>"$tmp/display" 2>"$tmp/xvfb.log" &
-pids+=($!)
-wait_until "$patience" test -s "$tmp/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -n 1 "$tmp/display")
+start_xvfb 1920x1080
 
 reference_widths "$model_tool" 1920 1080
 
