@@ -290,19 +290,7 @@ def stills(browser, base, port, shots, capture, data_root):
         page_clean(page, f"?still={ms}", port)
         if not capture:
             continue
-        # The native frame of the same time: the capture's second frame,
-        # the first being the one before it.
-        folder = tempfile.mkdtemp(prefix="tobuna-native-", dir=shots)
-        start = (ms * 75 // 1000 - 1) / 75
-        subprocess.run([capture, "--seed", str(SEED), "--png", folder, "--fps", "75",
-                        "--size", f"{WIDTH}x{HEIGHT}", "--start", f"{start:.6f}",
-                        "--duration", f"{1.5 / 75:.6f}", "--quiet"],
-                       cwd=data_root, check=True)
-        native = f"{shots}/native_{ms}.png"
-        os.replace(f"{folder}/frame_000001.png", native)
-        for name in os.listdir(folder):
-            os.remove(f"{folder}/{name}")
-        os.rmdir(folder)
+        native = native_frame(capture, data_root, shots, ms, WIDTH, HEIGHT, f"native_{ms}.png")
         similarity = psnr(native, shot)
         check(similarity > 16.0,
               f"?still={ms} is like the native frame of the same seed and time "
