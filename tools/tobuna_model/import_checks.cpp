@@ -30,23 +30,6 @@ int ply_type_bytes(std::string_view type)
     return 0;
 }
 
-// The words of a line.
-std::vector<std::string_view> words_of(std::string_view line)
-{
-    std::vector<std::string_view> words;
-    for (;;) {
-        size_t start = line.find_first_not_of(" \t\r");
-        if (start == std::string_view::npos)
-            break;
-        size_t end = line.find_first_of(" \t\r", start);
-        words.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos)
-            break;
-        line.remove_prefix(end);
-    }
-    return words;
-}
-
 // One element of a PLY header: its name, count and the least bytes one
 // instance takes in a binary file.
 struct PlyElement {

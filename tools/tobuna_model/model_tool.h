@@ -6,6 +6,7 @@
 #include "models/model_files.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How a model is looked at.
@@ -67,6 +68,9 @@ int tool_load_model(Model *model, const char *path, const ModelOptions &options 
 // Whether an output would replace one of the inputs: 0 when not, -1 after
 // "tobuna-model: OUT is the input file IN ..." on standard error.
 int refuse_output_over_input(const char *output, const std::vector<std::string> &inputs);
+
+// The words of a line of text, split at spaces, tabs and line ends.
+std::vector<std::string_view> words_of(std::string_view line);
 
 // The material libraries that an OBJ file's "mtllib" lines name, each
 // with the places it is looked for: the working directory, then beside

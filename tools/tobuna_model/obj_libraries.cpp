@@ -17,15 +17,10 @@ std::vector<std::string> words_after(std::string_view line, std::string_view key
     line.remove_prefix(a + keyword.size());
     if (!line.empty() && line[0] != ' ' && line[0] != '\t')
         return words;  // a longer keyword
-    for (;;) {
-        size_t start = line.find_first_not_of(" \t\r\n");
-        if (start == std::string_view::npos || line[start] == '#')
-            break;
-        size_t end = line.find_first_of(" \t\r\n", start);
-        words.emplace_back(line.substr(start, end == std::string_view::npos ? end : end - start));
-        if (end == std::string_view::npos)
-            break;
-        line.remove_prefix(end);
+    for (std::string_view word : words_of(line)) {
+        if (word[0] == '#')
+            break;  // a comment to the line's end
+        words.emplace_back(word);
     }
     return words;
 }
@@ -54,6 +49,22 @@ void each_line(const std::string &path, LineFn fn)
 }
 
 }  // namespace
+
+std::vector<std::string_view> words_of(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    for (;;) {
+        size_t start = line.find_first_not_of(" \t\r\n");
+        if (start == std::string_view::npos)
+            break;
+        size_t end = line.find_first_of(" \t\r\n", start);
+        words.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
+        if (end == std::string_view::npos)
+            break;
+        line.remove_prefix(end);
+    }
+    return words;
+}
 
 std::vector<ObjLibrary> obj_libraries(const std::string &obj_path)
 {
