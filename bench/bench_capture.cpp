@@ -1,24 +1,47 @@
 // The capture tool's speed: show-time seconds per second without video, and
 // frames a second of a 1280 x 960 capture drawn only, to PNG and to MP4 (at
 // the default 4 samples a pixel); and of a 1920 x 1080 one without and with
-// multisampling (--msaa 1 and 4), drawn only, to PNG and to MP4.
+// multisampling (--msaa 1 and 4), drawn only, to PNG and to MP4; and the
+// MP4 pictures' colour conversion at 1920 x 1080, the capture's own against
+// FFmpeg's scaler.
 // Each figure is a ratio to real time: x_real_time = 1 keeps pace with the
 // show (60 frames a second for the drawn captures). Runs from the source
 // folder, where data/ is.
 #include "capture.h"
+#include "yuv_convert.h"
+
+extern "C" {
+#include <libavutil/frame.h>
+}
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// The folders the captures write into, removed when the program ends.
+struct TempDirs {
+    std::vector<std::string> made;
+    ~TempDirs()
+    {
+        std::error_code ignored;
+        for (const std::string &dir : made)
+            std::filesystem::remove_all(dir, ignored);
+    }
+} temp_dirs;
 
 std::string temp_dir()
 {
     char name[] = "/tmp/bench_capture_XXXXXX";
-    return mkdtemp(name) ? name : "/tmp";
+    if (!mkdtemp(name))
+        return "/tmp";
+    temp_dirs.made.push_back(name);
+    return name;
 }
 
 // Runs captures of seconds of show time starting at 40 s (the main scene)
@@ -113,5 +136,39 @@ BENCHMARK(BM_Capture1080)
     ->ArgNames({"msaa", "output"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// One 1920 x 1080 picture converted to yuv420p: range(0) 0 by the
+// capture's own conversion, 1 by FFmpeg's scaler (the baseline), on a
+// picture of smooth ramps with noise over them.
+void BM_YuvConvert(benchmark::State &state)
+{
+    const int width = 1920, height = 1080;
+    YuvConverter c;
+    std::string error;
+    AVFrame *picture = av_frame_alloc();
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width;
+    picture->height = height;
+    if (!yuv_open(&c, width, height, &error) || av_frame_get_buffer(picture, 0) != 0) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<uint8_t> rgba((size_t)width * height * 4);
+    uint32_t noise = 1;
+    for (size_t i = 0; i < rgba.size(); i++) {
+        noise = noise * 1664525u + 1013904223u;
+        rgba[i] = (uint8_t)((i / 4 % width) * 200 / width + (noise >> 28));
+    }
+    for (auto _ : state) {
+        if (state.range(0) == 0)
+            yuv_convert_own(&c, rgba.data(), (ptrdiff_t)width * 4, picture);
+        else if (!yuv_convert_library(&c, rgba.data(), (ptrdiff_t)width * 4, picture, &error))
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(picture->data[0][0]);
+    }
+    av_frame_free(&picture);
+    yuv_release(&c);
+}
+BENCHMARK(BM_YuvConvert)->Arg(0)->Arg(1)->ArgName("library")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The MP4 output: libx264 through libavcodec for the pictures, FFmpeg's own
-// AAC encoder for the sound, libswscale for the colour conversion and
+// AAC encoder for the sound, the colour conversion of yuv_convert and
 // libavformat for the container.
 #include "mp4_write.h"
 
@@ -12,7 +12,6 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -82,46 +81,6 @@ static bool drain(Mp4Writer *w, AVCodecContext *codec, AVStream *stream)
     }
 }
 
-// Nothing to free: the scaler's source frame only lends the caller's rows.
-static void lend_nothing(void *, uint8_t *)
-{
-}
-
-// The conversion of the caller's rows to the encoder's pictures: full-range
-// RGB to the limited-range BT.601 that players assume, in slices on as many
-// threads as there are cores (the slices give the bytes one thread gives).
-static bool open_scaler(Mp4Writer *w)
-{
-    w->scaler = sws_alloc_context();
-    w->rows = av_frame_alloc();
-    static uint8_t lent;
-    AVBufferRef *lender = av_buffer_create(&lent, 1, lend_nothing, nullptr, 0);
-    if (!w->scaler || !w->rows || !lender) {
-        av_buffer_unref(&lender);
-        w->error = "out of memory";
-        return false;
-    }
-    // The rows change from picture to picture; the scaler holds a reference
-    // to this buffer while it works instead of copying them.
-    w->rows->buf[0] = lender;
-    w->rows->format = AV_PIX_FMT_RGB0;
-    w->rows->width = w->width;
-    w->rows->height = w->height;
-    SwsContext *s = w->scaler;
-    av_opt_set_int(s, "srcw", w->width, 0);
-    av_opt_set_int(s, "srch", w->height, 0);
-    av_opt_set_int(s, "src_format", AV_PIX_FMT_RGB0, 0);
-    av_opt_set_int(s, "dstw", w->width, 0);
-    av_opt_set_int(s, "dsth", w->height, 0);
-    av_opt_set_int(s, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(s, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
-    av_opt_set_int(s, "threads", std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)), 0);
-    int status = sws_init_context(s, nullptr, nullptr);
-    if (status < 0)
-        return av_failed(w, "no colour conversion to yuv420p", status);
-    return true;
-}
-
 static bool open_video(Mp4Writer *w, const Mp4Setup &setup)
 {
     const AVCodec *codec = avcodec_find_encoder_by_name("libx264");
@@ -164,7 +123,12 @@ static bool open_video(Mp4Writer *w, const Mp4Setup &setup)
     status = av_frame_get_buffer(w->picture, 0);
     if (status < 0)
         return av_failed(w, "picture buffer", status);
-    return open_scaler(w);
+    std::string error;
+    if (!yuv_open(&w->yuv, w->width, w->height, &error)) {
+        w->error = error;
+        return false;
+    }
+    return true;
 }
 
 // A video stream that takes the packets of another file's stream as they are.
@@ -271,11 +235,11 @@ bool mp4_write_picture(Mp4Writer *w, const uint8_t *top, ptrdiff_t stride)
     int status = av_frame_make_writable(w->picture);
     if (status < 0)
         return av_failed(w, "picture buffer", status);
-    w->rows->data[0] = const_cast<uint8_t *>(top);
-    w->rows->linesize[0] = (int)stride;
-    status = sws_scale_frame(w->scaler, w->picture, w->rows);
-    if (status < 0)
-        return av_failed(w, "converting a picture", status);
+    std::string error;
+    if (!yuv_convert(&w->yuv, top, stride, w->picture, &error)) {
+        w->error = error;
+        return false;
+    }
     w->picture->pts = w->pictures++;
     status = avcodec_send_frame(w->video, w->picture);
     if (status < 0)
@@ -368,12 +332,10 @@ void mp4_release(Mp4Writer *w)
         w->format->pb = nullptr;
     avcodec_free_context(&w->video);
     avcodec_free_context(&w->audio);
-    av_frame_free(&w->rows);
     av_frame_free(&w->picture);
     av_frame_free(&w->sound);
     av_packet_free(&w->packet);
-    sws_freeContext(w->scaler);
-    w->scaler = nullptr;
+    yuv_release(&w->yuv);
     avformat_free_context(w->format);
     w->format = nullptr;
 }

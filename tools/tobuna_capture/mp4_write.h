@@ -6,6 +6,8 @@
 // needs no index written at the start.
 #pragma once
 
+#include "yuv_convert.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,7 +23,6 @@ struct AVCodecContext;
 struct AVStream;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 
 // What the file holds.
 struct Mp4Setup {
@@ -40,8 +41,7 @@ struct Mp4Writer {
     AVCodecContext *audio = nullptr;
     AVStream *video_stream = nullptr;
     AVStream *audio_stream = nullptr;
-    SwsContext *scaler = nullptr;  // RGBA rows to yuv420p, on as many threads as cores
-    AVFrame *rows = nullptr;       // the caller's rows, as the scaler reads them
+    YuvConverter yuv;              // RGBA rows to yuv420p
     AVFrame *picture = nullptr;    // the converted picture, kept from frame to frame
     AVFrame *sound = nullptr;      // an AAC frame's samples, kept likewise
     AVPacket *packet = nullptr;
