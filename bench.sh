@@ -96,7 +96,7 @@ awk '
                         fps[o], real[o]))
         }
         if (("BM_YuvConvert/library:0" in time) && ("BM_YuvConvert/library:1" in time))
-            row("colour conversion 1920x1080, own", "BM_YuvConvert/library:0", "FFmpeg's scaler on 2 threads",
+            row("colour conversion 1920x1080, own", "BM_YuvConvert/library:0", "FFmpeg's scaler, on all cores",
                 "BM_YuvConvert/library:1", sprintf("%.2fx faster", us("BM_YuvConvert/library:1") / us("BM_YuvConvert/library:0")))
         if ("BM_CaptureDrawn" in time)
             printf "%-40s %11.1f us   %-28s %14s   %.1f frames/s, %.2fx real time\n",

@@ -169,6 +169,11 @@ void BM_YuvConvert(benchmark::State &state)
     av_frame_free(&picture);
     yuv_release(&c);
 }
-BENCHMARK(BM_YuvConvert)->Arg(0)->Arg(1)->ArgName("library")->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_YuvConvert)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("library")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace

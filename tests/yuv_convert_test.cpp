@@ -12,6 +12,7 @@ extern "C" {
 
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,8 @@ namespace {
 
 enum Content {
     CONTENT_NOISE,        // every byte at random
-    CONTENT_ROW_STRIPES,  // rows of saturated colours, a row or two each: the chroma filter's overshoot
+    CONTENT_ROW_STRIPES,  // rows of saturated colours, a row or two each: the chroma filter's
+                          // overshoot
     CONTENT_EXTREMES,     // pixels only 0 or 255 in each component, in blocks
     CONTENT_GRADIENT,     // smooth ramps, as the show's floor and sky
 };
@@ -28,6 +30,13 @@ struct Case {
     int width, height;
     Content content;
 };
+
+const char *const CONTENT_NAMES[] = {"noise", "row_stripes", "extremes", "gradient"};
+
+void PrintTo(const Case &c, std::ostream *out)
+{
+    *out << c.width << "x" << c.height << " " << CONTENT_NAMES[c.content];
+}
 
 std::vector<uint8_t> make_picture(int width, int height, Content content)
 {
@@ -46,8 +55,9 @@ std::vector<uint8_t> make_picture(int width, int height, Content content)
                     p[k] = (uint8_t)next();
                 break;
             case CONTENT_ROW_STRIPES: {
-                static constexpr uint8_t colours[][3] = {
-                    {255, 0, 0}, {0, 255, 255}, {0, 0, 255}, {255, 255, 0}, {0, 0, 0}, {255, 255, 255}};
+                static constexpr uint8_t colours[][3] = {{255, 0, 0}, {0, 255, 255},
+                                                         {0, 0, 255}, {255, 255, 0},
+                                                         {0, 0, 0},   {255, 255, 255}};
                 const uint8_t *c = colours[(y / (1 + x / 64 % 2) + x / 128) % 6];
                 std::memcpy(p, c, 3);
                 p[3] = 255;
@@ -95,8 +105,9 @@ std::string first_difference(const AVFrame *a, const AVFrame *b, int width, int 
                 int va = a->data[plane][(ptrdiff_t)y * a->linesize[plane] + x];
                 int vb = b->data[plane][(ptrdiff_t)y * b->linesize[plane] + x];
                 if (va != vb)
-                    return std::string(names[plane]) + " " + std::to_string(x) + "," + std::to_string(y) +
-                           ": " + std::to_string(va) + " against " + std::to_string(vb);
+                    return std::string(names[plane]) + " " + std::to_string(x) + "," +
+                           std::to_string(y) + ": " + std::to_string(va) + " against " +
+                           std::to_string(vb);
             }
     }
     return "";
@@ -134,22 +145,22 @@ std::vector<Case> cases()
     // The capture's sizes and shapes, the smallest pictures, heights whose
     // halves are odd, and tall and thin ones where the edges' folded
     // weights are most of the filter.
-    const int sizes[][2] = {{2, 2},     {2, 4},     {4, 6},      {6, 10},     {8, 8},
-                            {16, 18},   {64, 48},   {642, 482},  {800, 600},  {1280, 960},
+    const int sizes[][2] = {{2, 2},      {2, 4},       {4, 6},       {6, 10},      {8, 8},
+                            {16, 18},    {64, 48},     {642, 482},   {800, 600},   {1280, 960},
                             {1280, 720}, {1920, 1080}, {1080, 1920}, {2560, 1080}, {3840, 2160},
-                            {30, 2002}, {2000, 14}};
+                            {30, 2002},  {2000, 14}};
     std::vector<Case> all;
     for (auto &s : sizes)
-        for (Content content : {CONTENT_NOISE, CONTENT_ROW_STRIPES, CONTENT_EXTREMES, CONTENT_GRADIENT})
+        for (Content content :
+             {CONTENT_NOISE, CONTENT_ROW_STRIPES, CONTENT_EXTREMES, CONTENT_GRADIENT})
             all.push_back({s[0], s[1], content});
     return all;
 }
 
 std::string case_name(const ::testing::TestParamInfo<Case> &info)
 {
-    static const char *contents[] = {"noise", "row_stripes", "extremes", "gradient"};
     return std::to_string(info.param.width) + "x" + std::to_string(info.param.height) + "_" +
-           contents[info.param.content];
+           CONTENT_NAMES[info.param.content];
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, YuvConvertTest, ::testing::ValuesIn(cases()), case_name);

@@ -41,9 +41,9 @@ struct Mp4Writer {
     AVCodecContext *audio = nullptr;
     AVStream *video_stream = nullptr;
     AVStream *audio_stream = nullptr;
-    YuvConverter yuv;              // RGBA rows to yuv420p
-    AVFrame *picture = nullptr;    // the converted picture, kept from frame to frame
-    AVFrame *sound = nullptr;      // an AAC frame's samples, kept likewise
+    YuvConverter yuv;            // RGBA rows to yuv420p
+    AVFrame *picture = nullptr;  // the converted picture, kept from frame to frame
+    AVFrame *sound = nullptr;    // an AAC frame's samples, kept likewise
     AVPacket *packet = nullptr;
     int fd = -1;                    // the caller's, written through io
     AVIOContext *io = nullptr;      // the container's writes to fd

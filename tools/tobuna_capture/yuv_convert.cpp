@@ -25,15 +25,21 @@ extern "C" {
 
 // The scaler's RGB to YUV weights, 1 << 15 for a whole, rounded from the
 // BT.601 luma weights and the limited ranges (219 levels of luma, 224 of
-// chroma over 255 of RGB) as it rounds them.
+// chroma over 255 of RGB) as it rounds them: half up, by truncation.
 static constexpr int rgb_weight(double weight, double levels)
 {
-    return (int)(weight * levels / 255 * 32768 + 0.5);
+    return (int)(weight * levels / 255 * 32768 + 0.5);  // NOLINT(bugprone-incorrect-roundings)
 }
 
-constexpr int RY = rgb_weight(0.299, 219), GY = rgb_weight(0.587, 219), BY = rgb_weight(0.114, 219);
-constexpr int RU = -rgb_weight(0.169, 224), GU = -rgb_weight(0.331, 224), BU = rgb_weight(0.500, 224);
-constexpr int RV = rgb_weight(0.500, 224), GV = -rgb_weight(0.419, 224), BV = -rgb_weight(0.081, 224);
+constexpr int RY = rgb_weight(0.299, 219);
+constexpr int GY = rgb_weight(0.587, 219);
+constexpr int BY = rgb_weight(0.114, 219);
+constexpr int RU = -rgb_weight(0.169, 224);
+constexpr int GU = -rgb_weight(0.331, 224);
+constexpr int BU = rgb_weight(0.500, 224);
+constexpr int RV = rgb_weight(0.500, 224);
+constexpr int GV = -rgb_weight(0.419, 224);
+constexpr int BV = -rgb_weight(0.081, 224);
 
 // The weights of the vertical filter add up to this.
 constexpr int WEIGHTS_WHOLE = 1 << 12;
@@ -53,6 +59,21 @@ constexpr double TRIM_SHARE = 0.002;
 #else
 #define ROW_LOOP
 #endif
+
+// Runs body(x) for x = 0..count-1, in blocks of a fixed 32 and then the
+// rest one by one: GCC at -O2 vectorises only loops whose every pass is a
+// whole vector's work, which a block's loop is.
+constexpr int BLOCK = 32;
+template <typename Body>
+static inline __attribute__((always_inline)) void for_each_in_blocks(int count, Body body)
+{
+    int x = 0;
+    for (; x + BLOCK <= count; x += BLOCK)
+        for (int k = 0; k < BLOCK; k++)
+            body(x + k);
+    for (; x < count; x++)
+        body(x);
+}
 
 static int log2_floor(unsigned v)
 {
@@ -90,7 +111,8 @@ static int64_t bicubic(int64_t d)
 static void design_chroma_filter(YuvConverter *c)
 {
     const int src = c->height, dst = c->height / 2;
-    const int64_t step = (((int64_t)src << 16) + (dst >> 1)) / dst;  // source rows a row, 1 << 16 each
+    // Source rows a destination row, 1 << 16 each.
+    const int64_t step = (((int64_t)src << 16) + (dst >> 1)) / dst;
     const int64_t whole = 1LL << (54 - std::min(log2_floor((unsigned)(src / dst)), 8));
     // Both chroma grids sit half a row down from the luma grid's top, in
     // 1/256 of a row of each: 128 on both sides.
@@ -197,7 +219,6 @@ static void design_chroma_filter(YuvConverter *c)
     }
 }
 
-
 // The pixel's components as the word R | G << 8 | B << 16 | A << 24: on a
 // little-endian machine one load, which a vector loop does eight at once.
 static inline uint32_t pixel_word(const uint8_t *p)
@@ -224,17 +245,19 @@ ROW_LOOP static void source_row(const uint8_t *__restrict rgba, uint8_t *__restr
 {
     constexpr int Y_ROUNDING = (16 << 15) + (1 << 8) + (32 << 9);
     constexpr int C_ROUNDING = (256 << 15) + (1 << 9);
-    for (int x = 0; x < half_width; x++) {
+    for_each_in_blocks(2 * half_width, [=](int x) {
+        uint32_t p = pixel_word(rgba + 4 * x);
+        int r = (int)(p & 0xff), g = (int)(p >> 8 & 0xff), b = (int)(p >> 16 & 0xff);
+        y[x] = (uint8_t)((RY * r + GY * g + BY * b + Y_ROUNDING) >> 15);
+    });
+    for_each_in_blocks(half_width, [=](int x) {
         uint32_t p0 = pixel_word(rgba + 8 * x), p1 = pixel_word(rgba + 8 * x + 4);
-        int r0 = (int)(p0 & 0xff), g0 = (int)(p0 >> 8 & 0xff), b0 = (int)(p0 >> 16 & 0xff);
-        int r1 = (int)(p1 & 0xff), g1 = (int)(p1 >> 8 & 0xff), b1 = (int)(p1 >> 16 & 0xff);
-        y[2 * x] = (uint8_t)((RY * r0 + GY * g0 + BY * b0 + Y_ROUNDING) >> 15);
-        y[2 * x + 1] = (uint8_t)((RY * r1 + GY * g1 + BY * b1 + Y_ROUNDING) >> 15);
         uint32_t rb = (p0 & 0xff00ff) + (p1 & 0xff00ff);
-        int r = (int)(rb & 0x1ff), b = (int)(rb >> 16), g = g0 + g1;
+        int r = (int)(rb & 0x1ff), b = (int)(rb >> 16);
+        int g = (int)((p0 >> 8 & 0xff) + (p1 >> 8 & 0xff));
         u[x] = (int16_t)((RU * r + GU * g + BU * b + C_ROUNDING) >> 10);
         v[x] = (int16_t)((RV * r + GV * g + BV * b + C_ROUNDING) >> 10);
-    }
+    });
 }
 
 // One row of a chroma plane from the taps rows of the ring its filter
@@ -242,18 +265,16 @@ ROW_LOOP static void source_row(const uint8_t *__restrict rgba, uint8_t *__restr
 // rounds with 64 << 12 over 1 << 19, the same as this over 1 << 18. The
 // sum runs a row at a time, so that it runs on whole vectors.
 ROW_LOOP static void filter_row(const int16_t *const rows[], const int16_t *weights, int taps,
-                       int32_t *__restrict sum, uint8_t *__restrict out, int half_width)
+                                int32_t *__restrict sum, uint8_t *__restrict out, int half_width)
 {
-    for (int x = 0; x < half_width; x++)
-        sum[x] = 1 << 17;
+    for_each_in_blocks(half_width, [=](int x) { sum[x] = 1 << 17; });
     for (int j = 0; j < taps; j++) {
         const int16_t *__restrict row = rows[j];
         const int32_t weight = weights[j];
-        for (int x = 0; x < half_width; x++)
-            sum[x] += weight * row[x];
+        for_each_in_blocks(half_width, [=](int x) { sum[x] += weight * row[x]; });
     }
-    for (int x = 0; x < half_width; x++)
-        out[x] = (uint8_t)std::clamp(sum[x] >> 18, 0, 255);
+    for_each_in_blocks(half_width,
+                       [=](int x) { out[x] = (uint8_t)std::clamp(sum[x] >> 18, 0, 255); });
 }
 
 void yuv_convert_own(YuvConverter *c, const uint8_t *top, ptrdiff_t stride, AVFrame *picture)

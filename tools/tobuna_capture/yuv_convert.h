@@ -25,15 +25,15 @@ constexpr int YUV_MAX_TAPS = 16;
 // The conversion of one picture size: FFmpeg's scaler, and this module's
 // own conversion with its weights and rows kept from picture to picture.
 struct YuvConverter {
-    int width = 0, height = 0;         // pixels, both even
-    SwsContext *scaler = nullptr;      // the library's, on as many threads as cores
-    AVFrame *rows = nullptr;           // the caller's rows, as the scaler reads them
-    bool own = false;                  // the own conversion gives the scaler's bytes here
-    int taps = 0;                      // source rows behind each chroma row
-    std::vector<int> first_row;        // of each chroma row: its first source row
-    std::vector<int16_t> weights;      // of each chroma row: taps weights, 4096 in all
-    std::vector<int16_t> ring[2];      // U and V of the last taps source rows, 64 a level
-    std::vector<int32_t> sum;          // a chroma row's filter sums
+    int width = 0, height = 0;     // pixels, both even
+    SwsContext *scaler = nullptr;  // the library's, on as many threads as cores
+    AVFrame *rows = nullptr;       // the caller's rows, as the scaler reads them
+    bool own = false;              // the own conversion gives the scaler's bytes here
+    int taps = 0;                  // source rows behind each chroma row
+    std::vector<int> first_row;    // of each chroma row: its first source row
+    std::vector<int16_t> weights;  // of each chroma row: taps weights, 4096 in all
+    std::vector<int16_t> ring[2];  // U and V of the last taps source rows, 64 a level
+    std::vector<int32_t> sum;      // a chroma row's filter sums
 };
 
 // Sets up both conversions for pictures of that size (both even and
