@@ -28,7 +28,7 @@ foreach(size ${tobuna_icon_sizes})
 endforeach()
 
 # Manual pages, compressed as Debian installs them (no name or time stamp).
-set(tobuna_man_pages tobuna.6 tobuna-model.1 tobuna-song.1 tobuna-capture.1)
+set(tobuna_man_pages tobuna.6 tobuna-model.1 tobuna-song.1 tobuna-capture.1 tobuna-capture-parallel.1)
 set(tobuna_man_gz)
 foreach(page ${tobuna_man_pages})
   string(REGEX REPLACE ".*\\." "" section ${page})
@@ -55,6 +55,9 @@ add_dependencies(ship tobuna tobuna-model tobuna-song tobuna-capture)
 
 install(TARGETS tobuna RUNTIME DESTINATION ${TOBUNA_INSTALL_GAMESDIR})
 install(TARGETS tobuna-model tobuna-song tobuna-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The long capture in parts, by the name of the tools it drives.
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/capture-parallel.sh DESTINATION ${CMAKE_INSTALL_BINDIR}
+        RENAME tobuna-capture-parallel)
 install(FILES
   ${PROJECT_SOURCE_DIR}/data/hiiri.dump
   ${PROJECT_SOURCE_DIR}/data/fontti.dump

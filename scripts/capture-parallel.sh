@@ -1,4 +1,4 @@
-#!/usr/bin/env bash
+#!/bin/bash
 # A long capture in parts with GNU parallel, on this machine's cores or on
 # several machines over ssh, joined into one MP4 file: the parts not yet
 # complete are captured (tobuna-capture --segment K/N), each machine's come
@@ -7,7 +7,7 @@
 # with the same command after an interruption: it captures only the parts
 # that are missing and joins again.
 #
-# Usage: scripts/capture-parallel.sh [OPTION...] -- CAPTURE-OPTION...
+# Usage: capture-parallel [OPTION...] -- CAPTURE-OPTION...
 #   -j N, --jobs N     parts captured at once on each machine (default: its cores)
 #   --parts N          parts the section is split into (default 8)
 #   --sshlogin LOGIN   a machine to capture on, as GNU parallel names one
@@ -17,7 +17,9 @@
 #                      where the parts are written (default: this folder's path,
 #                      which it must be when this machine, :, captures too)
 #   --capture PATH     tobuna-capture, the same path on every machine
-#                      (default: build/tobuna-capture beside this script)
+#                      (default: the source tree's build/tobuna-capture when
+#                      this is its scripts/capture-parallel.sh, else the
+#                      tobuna-capture on the PATH)
 #   --cleanup          removes each part from the machine that made it once it
 #                      is back here
 # CAPTURE-OPTION...: tobuna-capture's, with --seed, --duration and --mp4
@@ -27,12 +29,16 @@
 # wrong usage.
 set -uo pipefail
 
+# Its own name in messages: capture-parallel in the source tree,
+# tobuna-capture-parallel installed.
+me=$(basename "$0" .sh)
+
 usage() {
-    sed -n '/^# Usage:/,/^# wrong usage/s/^# \{0,1\}//p' "$0"
+    sed -n '/^# Usage:/,/^# wrong usage/s/^# \{0,1\}//p' "$0" | sed "1s/capture-parallel/$me/"
 }
 
 fail_usage() {
-    echo "capture-parallel: $*" >&2
+    echo "$me: $*" >&2
     usage >&2
     exit 2
 }
@@ -43,6 +49,7 @@ logins=()
 ssh_command=
 workdir=$PWD
 capture=$(cd "$(dirname "$0")/.." && pwd)/build/tobuna-capture
+[ -x "$capture" ] || capture=tobuna-capture
 cleanup=0
 while [ $# -gt 0 ]; do
     case $1 in
@@ -84,11 +91,11 @@ done
 [[ $parts =~ ^[1-9][0-9]*$ ]] || fail_usage "--parts needs a whole number above 0"
 [ -z "$jobs" ] || [[ $jobs =~ ^[1-9][0-9]*$ ]] || fail_usage "-j needs a whole number above 0"
 command -v parallel >/dev/null || {
-    echo "capture-parallel: needs GNU parallel (Debian's parallel)" >&2
+    echo "$me: needs GNU parallel (Debian's parallel)" >&2
     exit 1
 }
 [ ${#logins[@]} = 0 ] || command -v rsync >/dev/null || {
-    echo "capture-parallel: needs rsync to bring the parts back from other machines" >&2
+    echo "$me: needs rsync to bring the parts back from other machines" >&2
     exit 1
 }
 options=("$@")
@@ -97,7 +104,7 @@ options=("$@")
 # with a space in it would not come back.
 export RSYNC_OLD_ARGS=1
 stopped() {
-    echo "capture-parallel: stopped; the same command again captures what is missing" >&2
+    echo "$me: stopped; the same command again captures what is missing" >&2
     exit "$1"
 }
 trap 'stopped 130' INT
@@ -110,7 +117,7 @@ status=$?
 [ "$status" = 0 ] || exit "$status"
 
 if [ -n "$missing" ]; then
-    echo "capture-parallel: capturing $(wc -l <<<"$missing") of $parts parts:" \
+    echo "$me: capturing $(wc -l <<<"$missing") of $parts parts:" \
         "$(cut -f1 <<<"$missing" | tr '\n' ' ')" >&2
     run=(--will-cite --colsep '\t' --halt soon,fail=1 --line-buffer --tagstring 'part {1}:')
     [ -z "$jobs" ] || run+=(--jobs "$jobs")
@@ -124,7 +131,7 @@ if [ -n "$missing" ]; then
     fi
     # -q: the command's words reach tobuna-capture as they are, over ssh too.
     if ! parallel "${run[@]}" -q "$capture" "${options[@]}" --segment "{1}/$parts" <<<"$missing"; then
-        echo "capture-parallel: not every part was captured; the same command again captures" \
+        echo "$me: not every part was captured; the same command again captures" \
             "what is missing" >&2
         exit 1
     fi
@@ -132,7 +139,7 @@ if [ -n "$missing" ]; then
     # is said as such, before the join would miss it.
     missing=$("$capture" "${options[@]}" --list-missing "$parts") || exit
     if [ -n "$missing" ]; then
-        echo "capture-parallel: parts $(cut -f1 <<<"$missing" | tr '\n' ' ')were captured but" \
+        echo "$me: parts $(cut -f1 <<<"$missing" | tr '\n' ' ')were captured but" \
             "are not here complete; the same command again captures them" >&2
         exit 1
     fi
