@@ -56,7 +56,7 @@ const char capture_usage_text[] =
     "--join N           joins the N parts' video, as it is, into OUT.mp4, with the\n"
     "                   whole section's sound mixed and encoded in one go\n"
     "--list-missing N   names the parts not yet complete, a line each: K and its file\n"
-    "                   (scripts/capture-parallel.sh runs them with GNU parallel)\n"
+    "                   (tobuna-capture-parallel runs them with GNU parallel)\n"
     "\n"
     "At least one of --wav, --png, --mp4 and --trace is needed, except with --no-video.\n"
     "exit status: 0 done, 1 failure, 2 wrong usage, 128 + N stopped by signal N\n"
@@ -85,16 +85,25 @@ static bool parse_seconds(const char *text, double max, double *out)
     return true;
 }
 
+// The text before and after the first separator: false when there is none.
+static bool split_at(const char *text, char separator, std::string *before, std::string *after)
+{
+    std::string_view s = text;
+    size_t at = s.find(separator);
+    if (at == std::string_view::npos)
+        return false;
+    *before = s.substr(0, at);
+    *after = s.substr(at + 1);
+    return true;
+}
+
 // WIDTHxHEIGHT, each 16..8192.
 static bool parse_size(const char *text, int *width, int *height)
 {
-    std::string_view s = text;
-    size_t x = s.find('x');
-    if (x == std::string_view::npos)
-        return false;
-    std::string w(s.substr(0, x)), h(s.substr(x + 1));
+    std::string w, h;
     long wl, hl;
-    if (!parse_long(w.c_str(), 16, 8192, &wl) || !parse_long(h.c_str(), 16, 8192, &hl))
+    if (!split_at(text, 'x', &w, &h) || !parse_long(w.c_str(), 16, 8192, &wl) ||
+        !parse_long(h.c_str(), 16, 8192, &hl))
         return false;
     *width = (int)wl;
     *height = (int)hl;
@@ -105,12 +114,9 @@ static bool parse_size(const char *text, int *width, int *height)
 constexpr long most_parts = 100000;
 static bool parse_part(const char *text, long *k, long *n)
 {
-    std::string_view s = text;
-    size_t slash = s.find('/');
-    if (slash == std::string_view::npos)
-        return false;
-    std::string ks(s.substr(0, slash)), ns(s.substr(slash + 1));
-    return parse_long(ns.c_str(), 1, most_parts, n) && parse_long(ks.c_str(), 1, *n, k);
+    std::string ks, ns;
+    return split_at(text, '/', &ks, &ns) && parse_long(ns.c_str(), 1, most_parts, n) &&
+           parse_long(ks.c_str(), 1, *n, k);
 }
 
 // The longest show time a capture may reach: a week, so that sample counts

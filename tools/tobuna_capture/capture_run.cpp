@@ -209,12 +209,12 @@ int capture_run(const CaptureOptions &options, CaptureStats *stats)
         ok = mix_to(&clock, sample, start_sample, &out, stats);
         if (!ok)
             break;
-        const int64_t k = i / clock.per_video;
-        const bool video_frame = i % clock.per_video == 0 && k >= first_video;
-        int periods_left = director_state().act_periods_left;
         // Before the section, a frame that a whole capture would draw builds
         // what it would build, so that the section's frames are the whole's.
+        const int64_t k = i / clock.per_video;
         const bool shown = i % clock.per_video == 0;
+        const bool video_frame = shown && k >= first_video;
+        int periods_left = director_state().act_periods_left;
         show_run_frame(show_clock_ms(clock, i), !video || !shown ? FRAME_UNDRAWN
                                                 : video_frame    ? FRAME_DRAWN
                                                                  : FRAME_COMPILED);
@@ -242,7 +242,7 @@ int capture_run(const CaptureOptions &options, CaptureStats *stats)
             }
             stats->video_frames++;
         }
-        if (i % clock.per_video == 0)
+        if (shown)
             progress_update(&progress, k + 1);
     }
     if (ok)
